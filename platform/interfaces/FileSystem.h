@@ -1,0 +1,22 @@
+// Whole-file reading and writing, implemented by each backend.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+enum class ShareMode {
+  DenyWrite,  // others may read the file while it is open, but not write it
+  Exclusive,  // others may neither read nor write it while it is open
+};
+
+// Reads the whole file; throws EFOpenError when it cannot be opened or read.
+std::vector<uint8_t> ReadWholeFile(const std::string& fileName, ShareMode share);
+
+// Replaces the file with exactly these bytes, atomically: a temporary file in the same
+// folder is written and flushed, then renamed over the old one, so a failure or a crash
+// leaves either the old file or the new one. Throws EFCreateError on failure.
+void WriteFileReplacing(const std::string& fileName, std::span<const uint8_t> bytes);
+
+bool FileExists(const std::string& fileName);

@@ -1,0 +1,108 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+
+#include "TempDir.h"
+#include "data/SaverSettings.h"
+#include "rtl/Exceptions.h"
+
+namespace {
+
+std::vector<uint8_t> Bytes(const TSaverSettings& s) {
+  const auto* p = reinterpret_cast<const uint8_t*>(&s);
+  return {p, p + sizeof s};
+}
+
+}  // namespace
+
+TEST(Settings, FieldsLieAtTheirRecordOffsets) {
+  TSaverSettings s = ZeroSettings();
+  s.IntervalSeconds = 0x01020304;
+  s.BackColor = 0x00A0B0C0;
+  s.Captions[1].Position = -1;
+  s.Captions[1].X = 65535;
+  const std::vector<uint8_t> b = Bytes(s);
+  EXPECT_EQ(b[75115], 0x04);
+  EXPECT_EQ(b[75118], 0x01);
+  EXPECT_EQ(b[75110], 0xC0);
+  EXPECT_EQ(b[102 + 293 + 285], 0xFF);
+  EXPECT_EQ(b[102 + 293 + 289], 0xFF);
+  EXPECT_EQ(b[102 + 293 + 290], 0xFF);
+}
+
+TEST(Settings, ReadsTheFirstBytesOverAZeroRecord) {
+  TempDir dir;
+  TSaverSettings full = ZeroSettings();
+  std::memset(&full, 0x5A, sizeof full);
+  std::vector<uint8_t> bytes = Bytes(full);
+
+  struct Case {
+    size_t size;
+    size_t nonZeroBytes;
+  };
+  for (const Case c : {Case{0, 0}, Case{100, 100}, Case{77964, 77964}, Case{77965, 77965}, Case{80000, 77965}}) {
+    std::vector<uint8_t> file(c.size, 0x5A);
+    const TSaverSettings s = ReadSettingsFile(dir.Write("s.epc", file));
+    const std::vector<uint8_t> got = Bytes(s);
+    EXPECT_EQ(std::count(got.begin(), got.end(), 0x5A), static_cast<long>(c.nonZeroBytes)) << c.size;
+    EXPECT_EQ(std::count(got.begin() + c.nonZeroBytes, got.end(), 0), static_cast<long>(77965 - c.nonZeroBytes));
+  }
+}
+
+TEST(Settings, TextArraysEndAtTheirFirstNulOrTheirEnd) {
+  TSaverSettings s = ZeroSettings();
+  std::memset(s.SaverName, 'N', sizeof s.SaverName);
+  std::memcpy(s.SoundExt, ".mp3x", 5);
+  std::memcpy(s.AuthorUrl, "abc\0def", 7);
+  EXPECT_EQ(FixedText(s.SaverName), std::string(100, 'N'));
+  EXPECT_EQ(FixedText(s.SoundExt), ".mp3x");
+  EXPECT_EQ(FixedText(s.AuthorUrl), "abc");
+  SetFixedText(s.SoundExt, ".jpeg-too-long");
+  EXPECT_EQ(FixedText(s.SoundExt), ".jpeg");
+}
+
+TEST(Settings, WriteReplacesTheFileWithExactlyTheRecord) {
+  TempDir dir;
+  const std::string path = dir.Write("s.epc", std::vector<uint8_t>(90000, 7));
+  TSaverSettings s = ReadSettingsFile(path);
+  s.IntervalSeconds = 30;
+  WriteSettingsFile(path, s);
+  const std::vector<uint8_t> written = TempDir::Read(path);
+  ASSERT_EQ(written.size(), 77965u);
+  EXPECT_EQ(written, Bytes(s));
+  const TSaverSettings again = ReadSettingsFile(path);
+  EXPECT_EQ(std::memcmp(&again, &s, sizeof s), 0);
+  // Nothing but the settings file is left in the folder.
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.File("")), {}), 1);
+}
+
+TEST(Settings, FailuresCarryThePlatformTexts) {
+  TempDir dir;
+  const std::string missing = dir.File("missing.epc");
+  try {
+    ReadSettingsFile(missing);
+    FAIL() << "no error";
+  } catch (const EFOpenError& e) {
+    EXPECT_EQ(std::string(e.what()), "Cannot open file " + missing);
+  }
+  const std::string unwritable = dir.File("no-such-folder/s.epc");
+  try {
+    WriteSettingsFile(unwritable, ZeroSettings());
+    FAIL() << "no error";
+  } catch (const EFCreateError& e) {
+    EXPECT_EQ(std::string(e.what()), "Cannot create file " + unwritable);
+  }
+}
+
+TEST(Settings, AFailedWriteLeavesTheOldFileWhole) {
+  TempDir dir;
+  const std::vector<uint8_t> old(77965, 3);
+  const std::string path = dir.Write("s.epc", old);
+  // A folder in the way of the rename makes the replacement fail after the temporary file was written.
+  const std::string blocked = dir.File("blocked.epc");
+  std::filesystem::create_directories(blocked + "/inner");
+  EXPECT_THROW(WriteSettingsFile(blocked, ZeroSettings()), EFCreateError);
+  EXPECT_EQ(TempDir::Read(path), old);
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.File("")), {}), 2);
+}
