@@ -21,8 +21,9 @@ class TextEngine {
 };
 
 // The platform's own engine, defined by the font backend that the program links.
+// Programs install it at start: SetTextEngine(&PlatformTextEngine()).
 TextEngine& PlatformTextEngine();
 
-// The engine every canvas uses: the platform's unless one was set (tests set their own).
+// The engine every canvas uses. Throws when none was installed.
 TextEngine& CurrentTextEngine();
 void SetTextEngine(TextEngine* engine);

@@ -1,0 +1,9 @@
+// The commands of saverpack; each adds itself to the application.
+#pragma once
+
+#include <CLI/CLI.hpp>
+
+void AddBuildCommand(CLI::App& app);
+void AddInfoCommand(CLI::App& app);
+void AddExtractCommand(CLI::App& app);
+void AddDemoCommand(CLI::App& app);

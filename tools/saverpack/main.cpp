@@ -1,0 +1,26 @@
+// saverpack: builds a saver's data files from a manifest, inspects them, extracts
+// pictures, previews effects and renders whole shows to PNG files.
+#include <cstdio>
+#include <exception>
+
+#include "Commands.h"
+#include "interfaces/TextEngine.h"
+
+int main(int argc, char** argv) {
+  CLI::App app{"saverpack: make, inspect and preview picture-slideshow savers"};
+  app.require_subcommand(1);
+  AddBuildCommand(app);
+  AddInfoCommand(app);
+  AddExtractCommand(app);
+  AddDemoCommand(app);
+  try {
+    SetTextEngine(&PlatformTextEngine());
+    app.parse(argc, argv);
+  } catch (const CLI::ParseError& e) {
+    return app.exit(e);
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "saverpack: %s\n", e.what());
+    return 1;
+  }
+  return 0;
+}
