@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstring>
 
-#include "data/SaverSettings.h"
 #include "rtl/Exceptions.h"
 
 TCaUnpack::TCaUnpack() : FStream(std::make_unique<TMemoryStream>()) {}

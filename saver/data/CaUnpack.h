@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "data/SaverSettings.h"
 #include "graphics/Bitmap.h"
 #include "graphics/JpegImage.h"
 #include "rtl/Classes.h"

@@ -4,11 +4,17 @@
 #include <exception>
 
 #include "Commands.h"
+#include "interfaces/TextEngine.h"
 
 int main(int argc, char** argv) {
   CLI::App app{"saverpack: make, inspect and preview picture-slideshow savers"};
   app.require_subcommand(1);
+  AddBuildCommand(app);
+  AddInfoCommand(app);
+  AddExtractCommand(app);
+  AddDemoCommand(app);
   try {
+    SetTextEngine(&PlatformTextEngine());
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {
     return app.exit(e);

@@ -1,0 +1,15 @@
+// Saver manifests: a TOML file that sets every field of the settings record and lists
+// the pictures and the sound.
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "SaverSource.h"
+
+// Called after each picture file is read: (number, count, file).
+using PictureProgress = std::function<void(size_t, size_t, const std::string&)>;
+
+// Reads the manifest and the files it names (relative to the manifest's folder).
+// Throws std::runtime_error with a one-line reason on any error.
+SaverSource LoadManifest(const std::string& manifestFile, const PictureProgress& progress);
