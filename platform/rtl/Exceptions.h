@@ -32,3 +32,9 @@ class EOutOfResources : public Exception {
  public:
   using Exception::Exception;
 };
+
+// A floating-point division without a finite result.
+class EZeroDivide : public Exception {
+ public:
+  EZeroDivide() : Exception("Floating point division by zero") {}
+};

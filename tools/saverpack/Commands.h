@@ -7,3 +7,5 @@ void AddBuildCommand(CLI::App& app);
 void AddInfoCommand(CLI::App& app);
 void AddExtractCommand(CLI::App& app);
 void AddDemoCommand(CLI::App& app);
+void AddEffectCommand(CLI::App& app);
+void AddRenderCommand(CLI::App& app);

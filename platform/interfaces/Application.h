@@ -1,0 +1,8 @@
+// The running program as the system knows it.
+#pragma once
+
+#include <string>
+
+// The program's own full file name as it was started: a link or a copy named after a
+// saver (Ocean, Ocean.scr) gives that name, so that the saver's files are found beside it.
+std::string ApplicationExeName();
