@@ -5,7 +5,12 @@
 
 std::string GetDisplayName(const std::string& FileName) { return ShellDisplayName(FileName).value_or(FileName); }
 
-std::string GetDisplayPath(const std::string& FileName) { return ExtractFilePath(FileName) + GetDisplayName(FileName); }
+// A file that the shell cannot name keeps its own name: joining the whole given name to
+// its folder would double the folder.
+std::string GetDisplayPath(const std::string& FileName) {
+  const std::optional<std::string> shown = ShellDisplayName(FileName);
+  return shown ? ExtractFilePath(FileName) + *shown : FileName;
+}
 
 void ApplyFontSpec(const TFontSpec& Spec, TFont& Font) {
   const TFontSpec spec = Spec;

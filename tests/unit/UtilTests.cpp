@@ -12,8 +12,7 @@ TEST(DisplayName, IsTheFileNameWhenTheFileExistsAndTheGivenNameOtherwise) {
   EXPECT_EQ(GetDisplayPath(saver), saver);
   const std::string missing = dir.File("Gone.scr");
   EXPECT_EQ(GetDisplayName(missing), missing);
-  // The folder is then joined to the whole given name.
-  EXPECT_EQ(GetDisplayPath(missing), dir.File("") + missing);
+  EXPECT_EQ(GetDisplayPath(missing), missing);
   EXPECT_EQ(GetDisplayPath("Gone.scr"), "Gone.scr");
 }
 
