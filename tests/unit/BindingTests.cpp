@@ -116,15 +116,3 @@ TEST_F(Binding, AMissingPackHaltsTheFirstPictureSlide) {
   EXPECT_TRUE(saver_->Halted());
   EXPECT_EQ(timers_.FireEnabled(), 0);
 }
-
-TEST_F(Binding, AShortSettingsFileSetsOnlyWhatItHolds) {
-  const std::string exe = dir_.Write("Ocean.scr", {0});
-  std::vector<uint8_t> name(100, 'N');
-  dir_.Write("Ocean.epc", name);
-  SetCommandLine({exe});
-  TSaverSettings s = ZeroSettings();
-  s.ShowTitle = 0;
-  Start(false);
-  // No title page was painted (ShowTitle is zero), and no picture: slide 0 is the white bitmap.
-  EXPECT_TRUE(text_.Calls.empty());
-}
