@@ -1,4 +1,8 @@
 # Third-party libraries, all from Debian's packages (scripts/install-deps installs them).
+if(WIN32)
+  include(${CMAKE_CURRENT_LIST_DIR}/Win32Dependencies.cmake)
+  return()
+endif()
 find_package(PkgConfig REQUIRED)
 find_package(JPEG REQUIRED)                 # libjpeg-turbo: JPEG decoding
 find_package(PNG REQUIRED)                  # libpng: PNG output of the tools

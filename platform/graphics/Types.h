@@ -54,6 +54,7 @@ struct PixelSurface {
   int32_t Width = 0;
   int32_t Height = 0;
   ptrdiff_t Stride = 0;
+  void* Native = nullptr;  // the backend's handle for the memory, if it has one
 
   Pixel* Row(int32_t y) const { return Pixels + y * Stride; }
   TRect Bounds() const { return {0, 0, Width, Height}; }
