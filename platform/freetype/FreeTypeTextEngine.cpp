@@ -58,10 +58,10 @@ void Fill(const PixelSurface& s, const Area& a, Pixel p) {
 void BlendGlyph(const PixelSurface& s, const Area& area, const Glyph& g, int64_t left, int64_t top, Pixel colour) {
   const Area target = Overlap(area, {left, top, left + g.Width, top + g.Height});
   for (int64_t y = target.Top; y < target.Bottom; ++y) {
-    const uint8_t* coverage = g.Coverage.data() + (y - top) * g.Width - left;
+    const uint8_t* coverage = g.Coverage.data() + (y - top) * g.Width;
     Pixel* row = s.Row(static_cast<int32_t>(y));
     for (int64_t x = target.Left; x < target.Right; ++x) {
-      const uint8_t c = coverage[x];
+      const uint8_t c = coverage[x - left];
       if (c == 255)
         row[x] = colour;
       else if (c != 0)
