@@ -123,19 +123,28 @@ size_t ReadMasks(std::span<const uint8_t> file, uint32_t headerSize, BmpHeader& 
   return tableStart;
 }
 
-// Reads the entries that the pixels can use and returns how many entries the table holds.
-uint64_t ReadPalette(std::span<const uint8_t> file, size_t tableStart, uint32_t headerSize, uint32_t colorsUsed,
-                     BmpHeader& h) {
-  const uint64_t depthEntries = h.BitCount <= 8 ? uint64_t{1} << h.BitCount : 0;
-  const uint64_t entries = colorsUsed != 0 ? colorsUsed : depthEntries;
-  const size_t entryBytes = headerSize == kCoreHeaderBytes ? 3 : 4;
-  const uint64_t used = std::min(entries, depthEntries);
-  if (tableStart + used * entryBytes > file.size()) Invalid();
+// The colour table as the headers declare it: biClrUsed entries, or as many as the depth
+// can address when that is 0; 3 bytes each behind a core header, 4 behind the others.
+struct ColorTable {
+  uint64_t entries = 0;
+  size_t entryBytes = 4;
+  uint64_t Bytes() const { return entries * entryBytes; }
+};
+
+uint64_t DepthEntries(const BmpHeader& h) { return h.BitCount <= 8 ? uint64_t{1} << h.BitCount : 0; }
+
+ColorTable DeclaredTable(uint32_t headerSize, uint32_t colorsUsed, const BmpHeader& h) {
+  return {colorsUsed != 0 ? colorsUsed : DepthEntries(h), headerSize == kCoreHeaderBytes ? size_t{3} : size_t{4}};
+}
+
+// Reads the entries that the pixels can address and that lie in front of the pixel data.
+void ReadPalette(std::span<const uint8_t> file, size_t tableStart, const ColorTable& table, BmpHeader& h) {
+  const uint64_t room = (h.PixelOffset - tableStart) / table.entryBytes;
+  const uint64_t used = std::min({table.entries, DepthEntries(h), room});
   for (size_t i = 0; i < used; ++i) {
-    const size_t at = tableStart + i * entryBytes;
+    const size_t at = tableStart + i * table.entryBytes;
     h.Palette[i] = MakePixel(file[at + 2], file[at + 1], file[at]);
   }
-  return entries * entryBytes;
 }
 
 uint64_t RowBytes(const BmpHeader& h) { return (uint64_t(h.Width) * h.BitCount + 31) / 32 * 4; }
@@ -143,7 +152,7 @@ uint64_t RowBytes(const BmpHeader& h) { return (uint64_t(h.Width) * h.BitCount +
 bool IsRunLength(const BmpHeader& h) { return h.Compression == kBiRle8 || h.Compression == kBiRle4; }
 
 // The pixel data starts where the file header points, unless that points into the headers;
-// then it follows the colour table.
+// then it follows the colour table. A table that runs into the pixel data ends there.
 void LocatePixels(std::span<const uint8_t> file, uint32_t offBits, size_t tableStart, uint64_t tableBytes,
                   uint32_t imageBytes, BmpHeader& h) {
   const uint64_t offset = offBits >= tableStart ? offBits : tableStart + tableBytes;
@@ -312,8 +321,9 @@ BmpHeader ReadBmpHeader(std::span<const uint8_t> file) {
   if (!IsSupportedCompression(h, headerSize)) Invalid();
 
   const size_t tableStart = ReadMasks(file, headerSize, h);
-  const uint64_t tableBytes = ReadPalette(file, tableStart, headerSize, g.colorsUsed, h);
-  LocatePixels(file, offBits, tableStart, tableBytes, g.imageBytes, h);
+  const ColorTable table = DeclaredTable(headerSize, g.colorsUsed, h);
+  LocatePixels(file, offBits, tableStart, table.Bytes(), g.imageBytes, h);
+  ReadPalette(file, tableStart, table, h);
   return h;
 }
 

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -117,6 +118,7 @@ struct BmpSpec {
   uint16_t Bits = 24;
   uint32_t Compression = 0;
   std::vector<Pixel> Palette{};  // written as blue, green, red, 0
+  std::optional<uint32_t> ColorsUsed{};  // the palette's length unless given
   std::vector<uint32_t> MasksAfterHeader{};
   Bytes Data{};
   uint32_t HeaderSize = 40;
@@ -135,7 +137,7 @@ Bytes Build(const BmpSpec& s) {
   PutU16(b, 28, s.Bits);
   PutU32(b, 30, s.Compression);
   PutU32(b, 34, static_cast<uint32_t>(s.Data.size()));
-  PutU32(b, 46, static_cast<uint32_t>(s.Palette.size()));
+  PutU32(b, 46, s.ColorsUsed.value_or(static_cast<uint32_t>(s.Palette.size())));
   for (uint32_t m : s.MasksAfterHeader) AppendU32(b, m);
   for (Pixel p : s.Palette) AppendU32(b, p & 0xFFFFFF);
   PutU32(b, 10, s.ZeroOffset ? 0 : static_cast<uint32_t>(b.size()));
@@ -278,6 +280,9 @@ TEST(Bmp, PalettesMasksAndPlainDepths) {
       {"short palette: indices beyond it are black",
        {.Width = 4, .Bits = 8, .Palette = {kRed, kGreen}, .Data = {0, 1, 2, 255}},
        {kRed, kGreen, kBlack, kBlack}},
+      {"colour table that the pixel data cuts short",
+       {.Width = 3, .Bits = 8, .Palette = {kRed, kGreen}, .ColorsUsed = 0, .Data = {1, 0, 7, 0}},
+       {kGreen, kRed, kBlack}},
       {"long palette of 1 bit, pixels after it",
        {.Width = 3, .Bits = 1, .Palette = {kRed, kBlue, kGreen, kWhite, kGrey}, .Data = {0xA0, 0, 0, 0},
         .ZeroOffset = true},
