@@ -170,25 +170,33 @@ void LocatePixels(std::span<const uint8_t> file, uint32_t offBits, size_t tableS
   h.FileBytes = static_cast<size_t>(offset + needed);
 }
 
-// One colour channel of a bit mask, widened to 8 bits by repeating its bits.
+// One colour channel of a bit mask, widened to 8 bits by repeating its bits (5 bits abcde
+// become abcdeabc) or cut to its top 8 bits.
 class MaskChannel {
  public:
   explicit MaskChannel(uint32_t mask)
-      : mask_(mask), shift_(mask ? std::countr_zero(mask) : 0), bits_(std::bit_width(mask >> shift_)) {}
+      : mask_(mask), shift_(mask ? std::countr_zero(mask) : 0), bits_(std::bit_width(mask >> shift_)) {
+    if (bits_ > 8) return;
+    for (uint32_t v = 0; v < (1u << bits_); ++v) widened_[v] = Widen(v);
+  }
 
   uint8_t operator()(uint32_t value) const {
-    if (bits_ == 0) return 0;
     const uint32_t v = (value & mask_) >> shift_;
-    if (bits_ >= 8) return static_cast<uint8_t>(v >> (bits_ - 8));
+    return bits_ > 8 ? static_cast<uint8_t>(v >> (bits_ - 8)) : widened_[v];
+  }
+
+ private:
+  uint8_t Widen(uint32_t v) const {
+    if (bits_ == 0) return 0;
     uint32_t out = 0;
     for (int s = 8 - bits_; s > -bits_; s -= bits_) out |= s >= 0 ? v << s : v >> -s;
     return static_cast<uint8_t>(out);
   }
 
- private:
   uint32_t mask_;
   int shift_;
   int bits_;
+  std::array<uint8_t, 256> widened_{};
 };
 
 struct MaskedColor {
@@ -234,47 +242,61 @@ void DecodeRows(std::span<const uint8_t> data, const BmpHeader& h, const PixelSu
   }
 }
 
-// Writes run-length output; positions outside the picture are dropped, so runs and deltas
-// that overshoot a row are clipped rather than wrapped.
+// Writes run-length output row by row. Pixels beyond a row's end are dropped, so runs and
+// deltas that overshoot a row are clipped rather than wrapped into the next one.
 class RunWriter {
  public:
-  RunWriter(const BmpHeader& h, const PixelSurface& target) : h_(h), target_(target) {}
+  RunWriter(const BmpHeader& h, const PixelSurface& target) : h_(h), target_(target) { SeekLine(0); }
 
-  void Put(uint8_t index) {
-    if (x_ < h_.Width && row_ < h_.Height) {
-      target_.Row(h_.Height - 1 - static_cast<int32_t>(row_))[x_] = h_.Palette[index];
-    }
-    ++x_;
+  // count pixels whose colour-table indices indexAt(0..count-1) gives.
+  template <class IndexAt>
+  void Write(int count, IndexAt indexAt) {
+    const int64_t visible = row_ ? std::clamp<int64_t>(h_.Width - x_, 0, count) : 0;
+    for (int64_t i = 0; i < visible; ++i) row_[x_ + i] = h_.Palette[indexAt(i)];
+    x_ += count;
   }
   void EndLine() {
     x_ = 0;
-    ++row_;
+    SeekLine(line_ + 1);
   }
   void Move(uint8_t dx, uint8_t dy) {
     x_ += dx;
-    row_ += dy;
+    SeekLine(line_ + dy);
   }
-  bool Done() const { return row_ >= h_.Height; }
-  bool RowFull() const { return x_ >= h_.Width; }
+  bool Done() const { return line_ >= h_.Height; }
 
  private:
+  // Lines count from the bottom row up.
+  void SeekLine(int64_t line) {
+    line_ = line;
+    row_ = line < h_.Height ? target_.Row(h_.Height - 1 - static_cast<int32_t>(line)) : nullptr;
+  }
+
   const BmpHeader& h_;
   const PixelSurface& target_;
+  Pixel* row_ = nullptr;
   int64_t x_ = 0;
-  int64_t row_ = 0;
+  int64_t line_ = 0;
 };
 
+uint8_t Nibble(uint8_t byte, int64_t i) { return (i & 1) ? byte & 0x0F : byte >> 4; }
+
 void PutRun(RunWriter& out, bool fourBits, int count, uint8_t value) {
-  for (int i = 0; i < count && !out.RowFull(); ++i) out.Put(fourBits ? ((i & 1) ? value & 0x0F : value >> 4) : value);
+  if (fourBits) {
+    out.Write(count, [value](int64_t i) { return Nibble(value, i); });
+  } else {
+    out.Write(count, [value](int64_t) { return value; });
+  }
 }
 
 // Absolute runs: count pixels from the following bytes, padded to an even byte count.
 size_t PutAbsolute(RunWriter& out, bool fourBits, int count, std::span<const uint8_t> rest) {
   const size_t bytes = fourBits ? (size_t(count) + 1) / 2 : size_t(count);
   if (bytes > rest.size()) Invalid();
-  for (int i = 0; i < count; ++i) {
-    const uint8_t b = rest[fourBits ? i / 2 : i];
-    out.Put(fourBits ? ((i & 1) ? b & 0x0F : b >> 4) : b);
+  if (fourBits) {
+    out.Write(count, [rest](int64_t i) { return Nibble(rest[i / 2], i); });
+  } else {
+    out.Write(count, [rest](int64_t i) { return rest[i]; });
   }
   return std::min(bytes + (bytes & 1), rest.size());
 }
