@@ -116,9 +116,7 @@ size_t ReadMasks(std::span<const uint8_t> file, uint32_t headerSize, BmpHeader& 
       at += 4;
     }
   } else if (h.BitCount == 16) {
-    h.Masks = {0x7C00, 0x03E0, 0x001F};
-  } else if (h.BitCount == 32) {
-    h.Masks = {0xFF0000, 0x00FF00, 0x0000FF};
+    h.Masks = {0x7C00, 0x03E0, 0x001F};  // 5-5-5; 32 bits without masks are read byte by byte
   }
   return tableStart;
 }
