@@ -1,10 +1,14 @@
 #include <string>
 
 #include "interfaces/Application.h"
+#include "rtl/CommandLine.h"
+#include "rtl/SysUtils.h"
 #include "Win32Headers.h"
 
+namespace {
+
 // The module's own file name, as the loader knows it; grows the buffer until it fits.
-std::string ApplicationExeName() {
+std::string ModuleFileName() {
   std::string name(MAX_PATH, '\0');
   for (;;) {
     const DWORD length = GetModuleFileNameA(nullptr, name.data(), static_cast<DWORD>(name.size()));
@@ -15,4 +19,23 @@ std::string ApplicationExeName() {
     }
     name.resize(name.size() * 2);
   }
+}
+
+std::string FullPath(const std::string& name) {
+  const DWORD length = GetFullPathNameA(name.c_str(), 0, nullptr, nullptr);
+  if (length == 0) return name;
+  std::string full(length, '\0');
+  full.resize(GetFullPathNameA(name.c_str(), length, full.data(), nullptr));
+  return full;
+}
+
+}  // namespace
+
+// The system starts savers by their full path, and a tool that runs a saver's show names
+// the saver's path as its own; both are taken as given. A bare name (typed at a prompt
+// and found on the search path) says nothing about the folder: the module's file does.
+std::string ApplicationExeName() {
+  const std::string started = ParamStr(0);
+  if (started.find_first_of(kPathDelimiters) == std::string::npos) return ModuleFileName();
+  return FullPath(started);
 }

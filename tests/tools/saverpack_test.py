@@ -6,7 +6,7 @@ straight from the byte tables of the file formats; the pictures come from ImageM
 saverpack info must report every field as written, and saverpack extract must decode
 the pictures to the pixels that ImageMagick and djpeg decode.
 
-Usage: saverpack_test.py [RUNNER...] PATH/TO/saverpack  (a runner such as wine for a cross build)
+Usage: saverpack_test.py PATH/TO/saverpack
 """
 import json
 import os
@@ -62,7 +62,7 @@ def pack_file(pictures, index_entries=None):
 
 
 def run(*args, check=True):
-    return subprocess.run([*SAVERPACK, *args], capture_output=True, text=True, check=check)
+    return subprocess.run([SAVERPACK, *args], capture_output=True, text=True, check=check)
 
 
 def convert(*args):
@@ -278,6 +278,5 @@ class ManifestBuild(unittest.TestCase):
 
 
 if __name__ == "__main__":
-    SAVERPACK = sys.argv[1:]
-    del sys.argv[1:]
+    SAVERPACK = sys.argv.pop(1)
     unittest.main(verbosity=2)

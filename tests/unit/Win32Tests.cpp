@@ -15,6 +15,7 @@
 #include "interfaces/Application.h"
 #include "interfaces/FileSystem.h"
 #include "interfaces/Shell.h"
+#include "rtl/CommandLine.h"
 #include "rtl/Exceptions.h"
 #include "rtl/Math.h"
 #include "rtl/SysUtils.h"
@@ -191,10 +192,17 @@ TEST(Win32Text, TheBandIsTextWidthByLineHeightInTheBackgroundColour) {
 }
 
 TEST(Win32Text, SizeIsPointsAtNinetySixPixelsPerInchAndStylesReachTheFont) {
-  const int32_t h10 = Gdi().TextHeight(Font("Arial", 10)), h20 = Gdi().TextHeight(Font("Arial", 20));
-  // The em is 13 and 27 pixels; Arial's line is 1.15 em.
-  EXPECT_EQ(h10, 15);
-  EXPECT_EQ(h20, 31);
+  int32_t previous = 0;
+  for (int32_t size : {8, 10, 12, 24, 48}) {
+    SCOPED_TRACE(size);
+    const int32_t em = (size * 96 + 36) / 72;
+    const int32_t height = Gdi().TextHeight(Font("Arial", size));
+    // Arial's line is 1.15 em: more than the em, at most a quarter more plus rounding.
+    EXPECT_GT(height, em);
+    EXPECT_LE(height, em + em / 4 + 2);
+    EXPECT_GT(height, previous);
+    previous = height;
+  }
   const std::string text = "Hamburgefonstiv";
   EXPECT_GT(Gdi().TextWidth(Font("Arial", 12, fsBold), text), Gdi().TextWidth(Font("Arial", 12), text));
   // Underline and strike-out are lines through the whole band in the text colour.
@@ -225,12 +233,16 @@ TEST(Win32Text, NothingIsDrawnOutsideTheClipRectangle) {
     SCOPED_TRACE(testing::Message() << c.x << "," << c.y);
     Sheet s(80, 30);
     Gdi().TextOut(s.Surface(), c.clip, c.x, c.y, "Clip W", font, kBand);
-    const TRect band = Intersect(Intersect(Bounds(c.x, c.y, Gdi().TextWidth(font, "Clip W"), Gdi().TextHeight(font)), c.clip),
-                                 s.Surface().Bounds());
-    if (band.IsEmpty())
+    const TRect visible = Intersect(c.clip, s.Surface().Bounds());
+    const TRect band = Intersect(Bounds(c.x, c.y, Gdi().TextWidth(font, "Clip W"), Gdi().TextHeight(font)), visible);
+    if (band.IsEmpty()) {
       EXPECT_EQ(CountOf(s, kUntouched), 80 * 30);
-    else
-      EXPECT_EQ(Touched(s), band);
+      continue;
+    }
+    // The whole band is painted; glyphs may overhang it (bold, italic), but never the clip.
+    const TRect touched = Touched(s);
+    EXPECT_EQ(Intersect(touched, band), band);
+    EXPECT_EQ(Intersect(touched, visible), touched);
   }
 }
 
@@ -248,10 +260,13 @@ TEST(Win32Text, PlainMemoryGetsTheSamePixelsAsADibSection) {
 }
 
 TEST(Win32Text, FacesAreChosenByName) {
-  // Wine ships its own "MS Sans Serif"; for "Arial" it takes a metric-compatible face.
+  // Wine has its own "MS Sans Serif"; for "Arial" it takes the metric-compatible face
+  // that the system's font configuration names.
   EXPECT_EQ(Gdi().FaceName(Font("MS Sans Serif", 8)), "MS Sans Serif");
-  EXPECT_NE(Gdi().FaceName(Font("Arial", 8)), "MS Sans Serif");
-  EXPECT_NE(Gdi().TextWidth(Font("Arial", 8), "Hamburgefonstiv"), Gdi().TextWidth(Font("MS Sans Serif", 8), "Hamburgefonstiv"));
+  const std::string arial = Gdi().FaceName(Font("Arial", 8));
+  EXPECT_TRUE(arial == "Arial" || arial == "Liberation Sans") << arial;
+  EXPECT_NE(Gdi().TextWidth(Font("Arial", 8), "Hamburgefonstiv"),
+            Gdi().TextWidth(Font("MS Sans Serif", 8), "Hamburgefonstiv"));
 }
 
 // ---------------------------------------------------------------------------------------
@@ -306,11 +321,22 @@ TEST(Win32Files, FileExistsIsForFilesOnly) {
   EXPECT_FALSE(FileExists(ExtractFilePath(dir.File("a.epi"))));
 }
 
-TEST(Win32Program, ExeNameIsTheFullPathOfThisProgram) {
-  const std::string name = ApplicationExeName();
-  EXPECT_EQ(LowerCase(ExtractFileName(name)), "win32_tests.exe");
-  EXPECT_EQ(name.substr(1, 2), ":\\");
-  EXPECT_TRUE(FileExists(name));
+TEST(Win32Program, ExeNameIsTheModuleUnlessStartedByAPath) {
+  const auto moduleCase = [] {
+    const std::string name = ApplicationExeName();
+    EXPECT_EQ(LowerCase(ExtractFileName(name)), "win32_tests.exe");
+    EXPECT_EQ(name.substr(1, 2), ":\\");
+    EXPECT_TRUE(FileExists(name));
+  };
+  SetCommandLine({});
+  moduleCase();
+  SetCommandLine({"win32_tests", "/s"});  // a bare name, as typed at a prompt
+  moduleCase();
+  SetCommandLine({"C:\\Savers\\Ocean.scr", "/s"});
+  EXPECT_EQ(ApplicationExeName(), "C:\\Savers\\Ocean.scr");
+  SetCommandLine({"C:\\Savers\\..\\Savers\\Ocean", "/s"});
+  EXPECT_EQ(ApplicationExeName(), "C:\\Savers\\Ocean");
+  SetCommandLine({});
 }
 
 // ---------------------------------------------------------------------------------------

@@ -1,15 +1,20 @@
-# Cross build for 32-bit Windows with Debian's mingw-w64 (POSIX-threads variant), static
-# C and C++ run times so that no DLL has to travel with the programs.
+# Cross build for Windows with Debian's mingw-w64 (POSIX-threads variant), static C and
+# C++ run times so that no DLL has to travel with the programs. The product is the 32-bit
+# build (i686); the same sources build for 64-bit Windows (x86_64) to test them under a
+# Wine that cannot start 32-bit programs.
 #
-#   cmake -DCMAKE_TOOLCHAIN_FILE=cmake/Toolchain-mingw-w64-i686.cmake
+#   cmake -DCMAKE_TOOLCHAIN_FILE=cmake/Toolchain-mingw-w64.cmake [-DSAVER_WIN32_ARCH=x86_64]
 #         -DSAVER_WIN32_PREFIX=<folder with the target's libraries> ...
 #
 # scripts/build-win32 builds the libraries into that folder and then the project.
 
 set(CMAKE_SYSTEM_NAME Windows)
-set(CMAKE_SYSTEM_PROCESSOR i686)
+if(NOT SAVER_WIN32_ARCH)
+  set(SAVER_WIN32_ARCH i686)
+endif()
+set(CMAKE_SYSTEM_PROCESSOR ${SAVER_WIN32_ARCH})
 
-set(SAVER_WIN32_TRIPLE i686-w64-mingw32)
+set(SAVER_WIN32_TRIPLE ${SAVER_WIN32_ARCH}-w64-mingw32)
 set(CMAKE_C_COMPILER ${SAVER_WIN32_TRIPLE}-gcc-posix)
 set(CMAKE_CXX_COMPILER ${SAVER_WIN32_TRIPLE}-g++-posix)
 set(CMAKE_RC_COMPILER ${SAVER_WIN32_TRIPLE}-windres)
@@ -17,7 +22,7 @@ set(CMAKE_AR ${SAVER_WIN32_TRIPLE}-gcc-ar-posix CACHE FILEPATH "")
 set(CMAKE_RANLIB ${SAVER_WIN32_TRIPLE}-gcc-ranlib-posix CACHE FILEPATH "")
 
 # try_compile projects read this file again; hand the prefix on to them.
-list(APPEND CMAKE_TRY_COMPILE_PLATFORM_VARIABLES SAVER_WIN32_PREFIX)
+list(APPEND CMAKE_TRY_COMPILE_PLATFORM_VARIABLES SAVER_WIN32_PREFIX SAVER_WIN32_ARCH)
 
 # Libraries and headers only from the cross compiler's own tree and the target prefix,
 # never from the build machine's /usr.
