@@ -35,30 +35,49 @@ int32_t NearestIndex(int64_t o, int64_t sourceSize, int64_t destSize) {
 }
 
 // The source pixels that make up each destination pixel of one axis's clipped range.
+// Every destination pixel takes the same number of consecutive source pixels (padded
+// with zero weights), so that the pixel loops run a fixed count.
 struct AxisTaps {
-  std::vector<int32_t> first;    // first source index, per destination pixel
-  std::vector<int32_t> count;    // number of consecutive source pixels
-  std::vector<int32_t> offset;   // where its weights begin in weights
-  std::vector<uint32_t> weights;
+  int32_t span = 1;                // source pixels per destination pixel
+  std::vector<int32_t> first;      // first source index, per destination pixel
+  std::vector<uint32_t> weights;   // span weights per destination pixel
 
-  void Clear() {
+  void Reset(int32_t spanOfAll) {
+    span = spanOfAll;
     first.clear();
-    count.clear();
-    offset.clear();
     weights.clear();
   }
-  void Add(int32_t firstIndex, std::initializer_list<uint32_t> w) {
-    first.push_back(firstIndex);
-    count.push_back(static_cast<int32_t>(w.size()));
-    offset.push_back(static_cast<int32_t>(weights.size()));
+  // Opens the weights of the destination pixel whose own source pixels begin at
+  // firstIndex; the block moves left where it would run past the source's end.
+  void Begin(int64_t firstIndex, int64_t sourceSize) {
+    const int64_t start = std::min(firstIndex, sourceSize - span);
+    first.push_back(static_cast<int32_t>(start));
+    weights.insert(weights.end(), static_cast<size_t>(firstIndex - start), 0u);
+  }
+  // Pads the open block with zero weights.
+  void End() { weights.resize(first.size() * static_cast<size_t>(span), 0u); }
+  void Add(int64_t firstIndex, int64_t sourceSize, std::initializer_list<uint32_t> w) {
+    Begin(firstIndex, sourceSize);
     weights.insert(weights.end(), w);
+    End();
   }
   int32_t SourceBegin() const { return first.front(); }
-  int32_t SourceEnd() const { return first.back() + count.back(); }
+  int32_t SourceEnd() const { return first.back() + span; }
 };
 
+int32_t SpanOf(AxisMode mode, int64_t sourceSize, int64_t destSize) {
+  switch (mode) {
+    case AxisMode::Nearest: return 1;
+    case AxisMode::Bilinear: return sourceSize > 1 ? 2 : 1;
+    case AxisMode::Area: break;
+  }
+  // A destination pixel covers sourceSize / destSize source pixels and touches at most
+  // one more.
+  return static_cast<int32_t>(std::min(sourceSize, sourceSize / destSize + 2));
+}
+
 void AddNearestTap(AxisTaps& taps, int64_t o, int64_t sourceSize, int64_t destSize) {
-  taps.Add(NearestIndex(o, sourceSize, destSize), {kOne});
+  taps.Add(NearestIndex(o, sourceSize, destSize), sourceSize, {kOne});
 }
 
 // Linear interpolation between the two source pixels around the destination pixel's
@@ -68,11 +87,11 @@ void AddBilinearTaps(AxisTaps& taps, int64_t o, int64_t sourceSize, int64_t dest
   const int64_t centre = (2 * o + 1) * sourceSize - destSize;
   const int64_t index = centre > 0 ? centre / unit : 0;
   if (centre <= 0 || index >= sourceSize - 1) {
-    taps.Add(centre <= 0 ? 0 : static_cast<int32_t>(sourceSize - 1), {kOne});
+    taps.Add(centre <= 0 ? 0 : sourceSize - 1, sourceSize, {kOne});
     return;
   }
   const auto upper = static_cast<uint32_t>(((centre % unit) * kOne + unit / 2) / unit);
-  taps.Add(static_cast<int32_t>(index), {kOne - upper, upper});
+  taps.Add(index, sourceSize, {kOne - upper, upper});
 }
 
 // The average of the source pixels that destination pixel o covers, each weighted by
@@ -81,9 +100,7 @@ void AddBilinearTaps(AxisTaps& taps, int64_t o, int64_t sourceSize, int64_t dest
 void AddAreaTaps(AxisTaps& taps, int64_t o, int64_t sourceSize, int64_t destSize) {
   const int64_t begin = o * sourceSize, end = (o + 1) * sourceSize;
   const int64_t firstIndex = begin / destSize, lastIndex = (end - 1) / destSize;
-  taps.first.push_back(static_cast<int32_t>(firstIndex));
-  taps.count.push_back(static_cast<int32_t>(lastIndex - firstIndex + 1));
-  taps.offset.push_back(static_cast<int32_t>(taps.weights.size()));
+  taps.Begin(firstIndex, sourceSize);
   int64_t covered = 0;
   uint32_t given = 0;
   for (int64_t i = firstIndex; i <= lastIndex; ++i) {
@@ -92,11 +109,12 @@ void AddAreaTaps(AxisTaps& taps, int64_t o, int64_t sourceSize, int64_t destSize
     taps.weights.push_back(total - given);
     given = total;
   }
+  taps.End();
 }
 
 // Taps for destination pixels from..to-1 of an axis of destSize pixels.
 void BuildTaps(AxisTaps& taps, AxisMode mode, int64_t from, int64_t to, int64_t sourceSize, int64_t destSize) {
-  taps.Clear();
+  taps.Reset(SpanOf(mode, sourceSize, destSize));
   for (int64_t o = from; o < to; ++o) {
     switch (mode) {
       case AxisMode::Nearest: AddNearestTap(taps, o, sourceSize, destSize); break;
@@ -122,11 +140,22 @@ void BuildRuns(std::vector<Run>& runs, const AxisTaps& taps) {
   }
 }
 
+// Weighted sums of source columns, one plane per colour channel.
+struct ColumnSums {
+  std::vector<uint32_t> blue, green, red;
+
+  void Resize(size_t columns) {
+    blue.resize(columns);
+    green.resize(columns);
+    red.resize(columns);
+  }
+};
+
 // Working memory kept between calls, so that a slide allocates nothing once warm.
 struct Scratch {
   AxisTaps x, y;
   std::vector<Run> runs;
-  std::vector<uint32_t> columns;  // blue, green, red sums per source column
+  ColumnSums sums;
 };
 
 Scratch& ThreadScratch() {
@@ -147,57 +176,68 @@ void CopyRuns(const PixelSurface& source, const PixelSurface& target, const TRec
   }
 }
 
-// Weighted sums of one destination row's source rows, per colour channel, over the
-// source columns [begin, end).
-void SumRows(const PixelSurface& source, const AxisTaps& rows, size_t row, int32_t begin, int32_t end,
-             uint32_t* sums) {
-  const int32_t width = end - begin;
-  const uint32_t* weight = rows.weights.data() + rows.offset[row];
-  for (int32_t t = 0; t < rows.count[row]; ++t) {
-    const Pixel* src = source.Row(rows.first[row] + t) + begin;
+// The weighted sum of one destination row's source rows over the source columns
+// [begin, begin + width).
+void SumRows(const PixelSurface& source, const AxisTaps& rows, size_t row, int32_t begin, size_t width,
+             ColumnSums& sums) {
+  const uint32_t* weight = rows.weights.data() + row * static_cast<size_t>(rows.span);
+  // The sums never alias the source rows; saying so lets the compiler vectorise.
+  uint32_t* __restrict const blue = sums.blue.data();
+  uint32_t* __restrict const green = sums.green.data();
+  uint32_t* __restrict const red = sums.red.data();
+  for (int32_t t = 0; t < rows.span; ++t) {
+    const Pixel* __restrict src = source.Row(rows.first[row] + t) + begin;
     const uint32_t w = weight[t];
-    uint32_t* sum = sums;
     if (t == 0) {
-      for (int32_t c = 0; c < width; ++c, sum += 3) {
-        const Pixel p = src[c];
-        sum[0] = w * (p & 0xFF);
-        sum[1] = w * ((p >> 8) & 0xFF);
-        sum[2] = w * ((p >> 16) & 0xFF);
+      for (size_t c = 0; c < width; ++c) {
+        blue[c] = w * (src[c] & 0xFF);
+        green[c] = w * ((src[c] >> 8) & 0xFF);
+        red[c] = w * ((src[c] >> 16) & 0xFF);
       }
-    } else {
-      for (int32_t c = 0; c < width; ++c, sum += 3) {
-        const Pixel p = src[c];
-        sum[0] += w * (p & 0xFF);
-        sum[1] += w * ((p >> 8) & 0xFF);
-        sum[2] += w * ((p >> 16) & 0xFF);
+    } else if (w != 0) {
+      for (size_t c = 0; c < width; ++c) {
+        blue[c] += w * (src[c] & 0xFF);
+        green[c] += w * ((src[c] >> 8) & 0xFF);
+        red[c] += w * ((src[c] >> 16) & 0xFF);
       }
     }
   }
 }
 
-// One destination row from the column sums, each pixel the weighted sum of its columns.
-void CombineColumns(const AxisTaps& columns, int32_t begin, const uint32_t* sums, Pixel* out, size_t count) {
+// One destination row from the column sums, each pixel the weighted sum of its
+// columns. Span is the columns' span when known at compile time, 0 otherwise.
+template <int32_t Span>
+void CombineColumns(const AxisTaps& columns, int32_t begin, const ColumnSums& sums, Pixel* out, size_t count) {
   constexpr int kShift = 2 * kWeightBits;
   constexpr uint32_t kHalf = 1u << (kShift - 1);
-  for (size_t i = 0; i < count; ++i) {
-    const uint32_t* sum = sums + 3 * static_cast<size_t>(columns.first[i] - begin);
-    const uint32_t* weight = columns.weights.data() + columns.offset[i];
+  const int32_t span = Span > 0 ? Span : columns.span;
+  const uint32_t* weight = columns.weights.data();
+  for (size_t i = 0; i < count; ++i, weight += span) {
+    const auto at = static_cast<size_t>(columns.first[i] - begin);
+    const uint32_t* blue = sums.blue.data() + at;
+    const uint32_t* green = sums.green.data() + at;
+    const uint32_t* red = sums.red.data() + at;
     uint32_t b = kHalf, g = kHalf, r = kHalf;
-    for (int32_t t = 0; t < columns.count[i]; ++t, sum += 3) {
-      b += weight[t] * sum[0];
-      g += weight[t] * sum[1];
-      r += weight[t] * sum[2];
+    for (int32_t t = 0; t < span; ++t) {
+      b += weight[t] * blue[t];
+      g += weight[t] * green[t];
+      r += weight[t] * red[t];
     }
     out[i] = ((r >> kShift) << 16) | ((g >> kShift) << 8) | (b >> kShift);
   }
 }
 
 void FilterRows(const PixelSurface& source, const PixelSurface& target, const TRect& area, Scratch& s) {
-  const int32_t begin = s.x.SourceBegin(), end = s.x.SourceEnd();
-  s.columns.resize(3 * static_cast<size_t>(end - begin));
+  const int32_t begin = s.x.SourceBegin();
+  const auto width = static_cast<size_t>(s.x.SourceEnd() - begin);
+  const auto count = static_cast<size_t>(area.Width());
+  const auto combine = s.x.span == 1   ? &CombineColumns<1>
+                       : s.x.span == 2 ? &CombineColumns<2>
+                                       : &CombineColumns<0>;
+  s.sums.Resize(width);
   for (int32_t y = area.Top; y < area.Bottom; ++y) {
-    SumRows(source, s.y, static_cast<size_t>(y - area.Top), begin, end, s.columns.data());
-    CombineColumns(s.x, begin, s.columns.data(), target.Row(y) + area.Left, static_cast<size_t>(area.Width()));
+    SumRows(source, s.y, static_cast<size_t>(y - area.Top), begin, width, s.sums);
+    combine(s.x, begin, s.sums, target.Row(y) + area.Left, count);
   }
 }
 
