@@ -324,7 +324,7 @@ class SdlPlayback : public ::testing::Test {
     setenv("SDL_DISKAUDIOFILE", output_file.c_str(), 1);
     // Milliseconds between buffers of 2048 frames (46 ms of sound): the test hears faster
     // than real time.
-    setenv("SDL_DISKAUDIODELAY", "10", 1);
+    setenv("SDL_DISKAUDIODELAY", "5", 1);
     SetSoundServices(&sound);
   }
   void TearDown() override {
