@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <numbers>
 #include <thread>
 
 #include "TempDir.h"
@@ -212,7 +213,7 @@ std::vector<uint8_t> ToneWav(double seconds) {
   PutLe32(fmt, rate * 2);
   fmt.insert(fmt.end(), {2, 0, 16, 0});
   for (uint32_t i = 0; i < static_cast<uint32_t>(rate * seconds); ++i) {
-    const auto v = static_cast<int16_t>(std::lround(16384 * std::sin(2 * M_PI * 440 * i / rate)));
+    const auto v = static_cast<int16_t>(std::lround(16384 * std::sin(2 * std::numbers::pi * 440 * i / rate)));
     samples.push_back(static_cast<uint8_t>(v & 0xFF));
     samples.push_back(static_cast<uint8_t>((v >> 8) & 0xFF));
   }
@@ -333,7 +334,8 @@ class SdlPlayback : public ::testing::Test {
     unsetenv("SDL_SOUNDFONTS");
   }
 
-  // Everything mixed before a stop may still reach the file a few buffers later.
+  // Sound mixed before a stop may still reach the file later: the backend mixes buffers of
+  // 2048 frames at 44100 Hz, and a few of them may wait in the device.
   static constexpr double kBuffersInFlight = 4 * 2048 / 44100.0;
   static constexpr int kToneThreshold = 4000;
 
