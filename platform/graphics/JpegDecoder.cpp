@@ -131,8 +131,6 @@ void ReadCmykRows(Session& s, void* context) {
   }
 }
 
-bool IsInkModel(J_COLOR_SPACE space) { return space == JCS_CMYK || space == JCS_YCCK; }
-
 // One libjpeg decompressor over a piece of memory.
 class Decompressor {
  public:
@@ -212,10 +210,10 @@ void DecodeJpeg(std::span<const uint8_t> data, int scale, TBitmap& target) {
   Decompressor decompressor;
   decompressor.ReadHeader(data);
   jpeg_decompress_struct& info = decompressor.Info();
-  ColorModelOf(info.jpeg_color_space);
+  const JpegColorModel model = ColorModelOf(info.jpeg_color_space);
+  const bool ink = model == JpegColorModel::Cmyk || model == JpegColorModel::Ycck;
   info.scale_num = 1;
   info.scale_denom = static_cast<unsigned>(scale);
-  const bool ink = IsInkModel(info.jpeg_color_space);
   info.out_color_space = ink ? JCS_CMYK : JCS_EXT_BGRX;
   decompressor.Run(&CalcOutputSize, nullptr);
 

@@ -186,13 +186,20 @@ TEST(JpegDamage, PixelDataFailsOnlyAtDecode) {
   endInScan[middle] = 0xFF;
   endInScan[middle + 1] = 0xD9;
   const size_t secondScan = FindMarker(progressive, 0xDA, ScanStart(progressive));
+  // The first scan over and over: libjpeg itself would only warn and decode it all.
+  const size_t firstScan = FindMarker(progressive, 0xDA);
+  Bytes manyScans(progressive.begin(), progressive.begin() + secondScan);
+  for (int i = 0; i < 600; ++i)
+    manyScans.insert(manyScans.end(), progressive.begin() + firstScan, progressive.begin() + secondScan);
+  manyScans.insert(manyScans.end(), progressive.begin() + secondScan, progressive.end());
   const struct {
     const char* what;
     Bytes bytes;
   } cases[] = {{"cut in the scan", Bytes(baseline.begin(), baseline.begin() + middle)},
                {"cut right after the scan header", Bytes(baseline.begin(), baseline.begin() + ScanStart(baseline))},
                {"end-of-image marker in the scan", endInScan},
-               {"progressive cut after its first scan", Bytes(progressive.begin(), progressive.begin() + secondScan)}};
+               {"progressive cut after its first scan", Bytes(progressive.begin(), progressive.begin() + secondScan)},
+               {"600 scans", manyScans}};
   for (const auto& c : cases) {
     TJPEGImage jpeg;
     ASSERT_NO_THROW(jpeg.LoadFromBytes(Share(c.bytes))) << c.what;
