@@ -119,9 +119,12 @@ Files& TheFiles() {
   return files;
 }
 
+// The picture object keeps its pixel memory from one load to the next; one untimed decode
+// takes it, so that the loop measures decoding (DecodeFromPackFreshMemory measures both).
 void DecodeFromPack(benchmark::State& state, int scale) {
   TCaUnpackImages reader;
   reader.Open(TheFiles().pack);
+  dynamic_cast<TJPEGImage&>(*reader.GetImage(0)).Decoded(scale);
   for (auto _ : state) {
     auto& jpeg = dynamic_cast<TJPEGImage&>(*reader.GetImage(0));
     benchmark::DoNotOptimize(jpeg.Decoded(scale).Surface().Row(0)[0]);
