@@ -9,6 +9,7 @@
 #include "headless/RecordingSound.h"
 #include "rtl/CommandLine.h"
 #include "rtl/Math.h"
+#include "rtl/SysUtils.h"
 
 namespace {
 
