@@ -13,6 +13,10 @@
 #include <utility>
 #include <vector>
 
+// A benchmark that runs a child process records the child's processor time per iteration,
+// in milliseconds, in this counter; it then counts instead of the benchmark's own.
+inline constexpr char kChildCpuCounter[] = "child_cpu_ms";
+
 class RatioReporter : public benchmark::ConsoleReporter {
  public:
   // Plain text without colour codes, so that the output reads well in a log.
@@ -29,7 +33,8 @@ class RatioReporter : public benchmark::ConsoleReporter {
       const std::string key = name.substr(0, slash), role = name.substr(slash + 1);
       if (role != subject_ && role != peer_) continue;
       if (std::find(order_.begin(), order_.end(), key) == order_.end()) order_.push_back(key);
-      const double ms = run.GetAdjustedCPUTime() * Scale(run.time_unit);
+      const auto child = run.counters.find(kChildCpuCounter);
+      const double ms = child != run.counters.end() ? child->second.value : run.GetAdjustedCPUTime() * Scale(run.time_unit);
       auto& best = role == subject_ ? subjectMs_ : peerMs_;
       if (!best.count(key) || ms < best[key]) best[key] = ms;
     }
