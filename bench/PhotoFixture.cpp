@@ -12,9 +12,8 @@
 #include <fstream>
 #include <stdexcept>
 
-#include <jpeglib.h>
-
-#include "data/CaUnpack.h"
+#include "PictureEncoders.h"
+#include "SaverSource.h"
 
 extern char** environ;
 
@@ -43,49 +42,8 @@ std::vector<uint8_t> SynthesizePhoto() {
   return rgb;
 }
 
-std::vector<uint8_t> Compress(const std::vector<uint8_t>& rgb) {
-  jpeg_compress_struct info{};
-  jpeg_error_mgr errors{};
-  info.err = jpeg_std_error(&errors);
-  jpeg_create_compress(&info);
-  unsigned char* out = nullptr;
-  unsigned long outSize = 0;
-  jpeg_mem_dest(&info, &out, &outSize);
-  info.image_width = kWidth;
-  info.image_height = kHeight;
-  info.input_components = 3;
-  info.in_color_space = JCS_RGB;
-  jpeg_set_defaults(&info);
-  jpeg_set_quality(&info, kQuality, TRUE);
-  jpeg_start_compress(&info, TRUE);
-  while (info.next_scanline < info.image_height) {
-    JSAMPROW row = const_cast<JSAMPROW>(&rgb[size_t(info.next_scanline) * kWidth * 3]);
-    jpeg_write_scanlines(&info, &row, 1);
-  }
-  jpeg_finish_compress(&info);
-  std::vector<uint8_t> jpeg(out, out + outSize);
-  jpeg_destroy_compress(&info);
-  std::free(out);
-  return jpeg;
-}
-
-template <typename T>
-void WriteRaw(std::ofstream& out, const T& value) {
-  out.write(reinterpret_cast<const char*>(&value), sizeof value);
-}
-
-void WriteJpeg(const std::string& path, const std::vector<uint8_t>& jpeg) {
-  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(jpeg.data()), std::streamsize(jpeg.size()));
-}
-
-// The signature, the picture at offset 15, a one-entry index and its length.
-void WritePack(const std::string& path, const std::vector<uint8_t>& jpeg) {
-  std::ofstream out(path, std::ios::binary);
-  out.write(PackSignature, kPackSignatureLength);
-  out.write(reinterpret_cast<const char*>(jpeg.data()), std::streamsize(jpeg.size()));
-  WriteRaw(out, uint8_t{0});  // Reserved
-  WriteRaw(out, TPackEntry{kPackSignatureLength, int32_t(jpeg.size()), {'.', 'j', 'p', 'g', 0}});
-  WriteRaw(out, int32_t{1 + sizeof(TPackEntry)});
+void WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes) {
+  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
 }
 
 }  // namespace
@@ -93,12 +51,12 @@ void WritePack(const std::string& path, const std::vector<uint8_t>& jpeg) {
 Files::Files() {
   dir = std::filesystem::temp_directory_path() / ("jpeg-bench-" + std::to_string(::getpid()));
   std::filesystem::create_directories(dir);
-  const std::vector<uint8_t> bytes = Compress(SynthesizePhoto());
+  std::vector<uint8_t> bytes = EncodeJpeg({kWidth, kHeight, SynthesizePhoto()}, kQuality);
   jpegBytes = bytes.size();
   jpeg = (dir / "photo.jpg").string();
   pack = (dir / "photo.epi").string();
-  WriteJpeg(jpeg, bytes);
-  WritePack(pack, bytes);
+  WriteBytes(jpeg, bytes);
+  WriteBytes(pack, BuildPackBytes({{jpeg, std::move(bytes), ".jpg"}}));
 }
 
 Files::~Files() { std::filesystem::remove_all(dir); }
