@@ -14,7 +14,8 @@ class TJPEGImage : public TGraphic {
 
   // Takes every byte from the stream's position to the end as its data, without a copy,
   // and reads the header (size, colour space). Decoding stops at the end-of-image marker,
-  // so bytes behind the picture do no harm. Throws EInvalidGraphic on a bad header.
+  // so bytes behind the picture do no harm; the stream's position moves to its end.
+  // Throws EInvalidGraphic on a bad header and is then empty.
   void LoadFromStream(TMemoryStream& stream);
   void LoadFromBytes(SharedBytes bytes);
 
@@ -23,7 +24,8 @@ class TJPEGImage : public TGraphic {
 
   // The pixels decoded at 1/scale of the full size (scale 1, 2, 4 or 8, by the DCT
   // scaling of the decoder). Kept until the next load or a decode at another scale.
-  // Throws EInvalidGraphic on bad data, EOutOfResources beyond the size limit.
+  // Empty while no picture is loaded. Throws EInvalidGraphic on bad data,
+  // EOutOfResources beyond the size limit.
   TBitmap& Decoded(int scale);
 
  protected:

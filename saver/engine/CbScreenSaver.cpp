@@ -200,7 +200,7 @@ void TCbScreenSaver::DrawTitlePage() {
   c.Font.Size = 10;
   c.Font.Color = clWhite;
   int32_t y = static_cast<int32_t>(Round(Screen().Height() * 0.75L));
-  for (const std::string line :
+  for (const std::string& line :
        {FixedText(FSettings.AuthorUrl), FixedText(FSettings.AuthorCompany), FixedText(FSettings.AuthorCopyright)}) {
     if (!line.empty()) c.TextOut((Screen().Width() - c.TextWidth(line)) / 2, y, line);
     y += 16;

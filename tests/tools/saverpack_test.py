@@ -82,7 +82,7 @@ def ppm_pixels(path):
             end += 1
         fields.append(data[pos:end])
         pos = end
-    assert fields[0] == b"P6", fields
+    assert fields[0] == b"P6" and fields[3] == b"255", fields
     return int(fields[1]), int(fields[2]), data[pos + 1:]
 
 
@@ -174,11 +174,11 @@ class IndependentSaver(unittest.TestCase):
             out = os.path.join(self.dir, f"out{number}.png")
             run("extract", os.path.join(self.dir, "Ocean.scr"), str(number), out)
             ours, theirs = os.path.join(self.dir, "ours.ppm"), os.path.join(self.dir, "theirs.ppm")
-            convert(out, ours)
+            convert(out, "-depth", "8", ours)
             if name.endswith(".jpg"):
                 subprocess.run(["djpeg", "-outfile", theirs, os.path.join(self.dir, name)], check=True)
             else:
-                convert(os.path.join(self.dir, name), "-type", "truecolor", theirs)
+                convert(os.path.join(self.dir, name), "-type", "truecolor", "-depth", "8", theirs)
             self.assertEqual(ppm_pixels(ours), ppm_pixels(theirs), name)
 
     def test_extract_refuses_entries_without_a_picture(self):
@@ -273,8 +273,9 @@ class ManifestBuild(unittest.TestCase):
         for manifest, where in cases:
             r = self.build(manifest)
             self.assertNotEqual(r.returncode, 0, where)
-            self.assertIn(where, r.stderr)
-            self.assertEqual(r.stderr.count("\n"), 1, r.stderr)
+            errors = [line for line in r.stderr.splitlines() if line.startswith("saverpack:")]
+            self.assertEqual(len(errors), 1, r.stderr)
+            self.assertIn(where, errors[0])
 
 
 if __name__ == "__main__":

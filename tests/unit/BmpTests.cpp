@@ -81,8 +81,7 @@ const char* const kImageMagickFixtures[] = {
 // to newSize bytes; masksAfter moves the masks of a longer header behind a 40-byte one.
 Bytes Reheader(const Bytes& file, uint32_t newSize, bool masksAfter = false) {
   const uint32_t oldSize = GetU32(file, 14);
-  Bytes out(file.begin(), file.begin() + 14);
-  out.insert(out.end(), file.begin() + 14, file.begin() + 14 + std::min(oldSize, newSize));
+  Bytes out(file.begin(), file.begin() + 14 + std::min(oldSize, newSize));
   out.resize(14 + newSize);
   if (masksAfter) out.insert(out.end(), file.begin() + 54, file.begin() + 66);
   out.insert(out.end(), file.begin() + 14 + oldSize, file.end());

@@ -78,7 +78,7 @@ TEST_F(Pack, ASignatureMismatchOpensEmpty) {
 TEST_F(Pack, TheSignatureAloneOpensWithAnEmptyIndex) {
   ASSERT_TRUE(Open(std::vector<uint8_t>(PackSignature, PackSignature + 15)));
   EXPECT_TRUE(reader_.GetImage(0)->Empty());
-  EXPECT_EQ(reader_.Index().Entries[0].Offset, 0);
+  EXPECT_EQ(int32_t{reader_.Index().Entries[0].Offset}, 0);
 }
 
 TEST_F(Pack, TrailersOutsideTheFileReadNothing) {
@@ -86,7 +86,7 @@ TEST_F(Pack, TrailersOutsideTheFileReadNothing) {
   for (int32_t trailer : {-1, static_cast<int32_t>(bytes.size()) - 3, INT32_MAX}) {
     PutInt32(bytes, bytes.size() - 4, trailer);
     EXPECT_TRUE(Open(bytes));
-    EXPECT_EQ(reader_.Index().Entries[0].Offset, 0) << trailer;
+    EXPECT_EQ(int32_t{reader_.Index().Entries[0].Offset}, 0) << trailer;
   }
 }
 
@@ -99,8 +99,8 @@ TEST_F(Pack, ALongTrailerReadsOnlyTheIndexArea) {
   bytes.resize(bytes.size() + 4);
   PutInt32(bytes, bytes.size() - 4, 4000);
   ASSERT_TRUE(Open(bytes));
-  EXPECT_EQ(reader_.Index().Entries[0].Offset, 15);
-  EXPECT_EQ(reader_.Index().Entries[255].Offset, static_cast<int32_t>(0xEEEEEEEE));
+  EXPECT_EQ(int32_t{reader_.Index().Entries[0].Offset}, 15);
+  EXPECT_EQ(int32_t{reader_.Index().Entries[255].Offset}, static_cast<int32_t>(0xEEEEEEEE));
   EXPECT_EQ(reader_.GetImage(0)->Width(), 2);
 }
 

@@ -148,7 +148,7 @@ Position = "top-left"
 [[Pictures]]
 File = "pictures/tiles.bmp"
 Text = "A mosaic (BMP)"
-Font = { Name = "Arial", Size = 18, Style = ["bold", "underline"], Color = "#202020" }
+Font = { Name = "Arial", Size = 18, Style = ["bold", "underline"], Color = "#FFFFFF" }
 Position = "top-right"
 
 [[Pictures]]

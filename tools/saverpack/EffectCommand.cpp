@@ -7,6 +7,8 @@
 #include "Commands.h"
 #include "PngWriter.h"
 #include "SaverSource.h"
+#include "graphics/JpegImage.h"
+#include "rtl/Classes.h"
 #include "rtl/Math.h"
 #include "transitions/CcTransition.h"
 
@@ -24,19 +26,19 @@ struct EffectOptions {
 std::unique_ptr<TBitmap> LoadPicture(const std::string& file) {
   TMemoryStream stream;
   stream.LoadFromFile(file);
-  std::unique_ptr<TGraphic> graphic;
-  const std::vector<uint8_t> head(stream.Remaining().begin(), stream.Remaining().begin() + std::min<int64_t>(stream.Size(), 3));
-  if (PictureExtension(head) == ".bmp") {
-    auto bitmap = std::make_unique<TBitmap>();
-    bitmap->LoadFromStream(stream);
-    return bitmap;
-  }
-  if (PictureExtension(head) != ".jpg") throw std::runtime_error(file + " is neither a BMP nor a JPEG file");
-  TJPEGImage jpeg;
-  jpeg.LoadFromStream(stream);
+  const std::span<const uint8_t> bytes = stream.Remaining();
+  const std::string kind = PictureExtension({bytes.begin(), bytes.begin() + std::min<size_t>(bytes.size(), 3)});
   auto bitmap = std::make_unique<TBitmap>();
-  bitmap->SetSize(jpeg.Width(), jpeg.Height());
-  bitmap->Canvas().Draw(0, 0, jpeg);
+  if (kind == ".bmp") {
+    bitmap->LoadFromStream(stream);
+  } else if (kind == ".jpg") {
+    TJPEGImage jpeg;
+    jpeg.LoadFromStream(stream);
+    bitmap->SetSize(jpeg.Width(), jpeg.Height());
+    bitmap->Canvas().Draw(0, 0, jpeg);
+  } else {
+    throw std::runtime_error(file + " is neither a BMP nor a JPEG file");
+  }
   return bitmap;
 }
 

@@ -23,10 +23,10 @@ std::string Text(const char (&field)[N]) {
 
 ordered_json CaptionJson(const TCaptionEntry& c) {
   return {{"Text", Text(c.Text)},
-          {"Font", {{"Name", Text(c.Font.Name)}, {"Size", c.Font.Size}, {"Style", c.Font.Style}, {"Color", c.Font.Color}}},
-          {"Position", c.Position},
-          {"X", c.X},
-          {"Y", c.Y}};
+          {"Font", {{"Name", Text(c.Font.Name)}, {"Size", int32_t{c.Font.Size}}, {"Style", c.Font.Style}, {"Color", int32_t{c.Font.Color}}}},
+          {"Position", int32_t{c.Position}},
+          {"X", uint16_t{c.X}},
+          {"Y", uint16_t{c.Y}}};
 }
 
 ordered_json SettingsJson(const TSaverSettings& s) {
@@ -36,9 +36,9 @@ ordered_json SettingsJson(const TSaverSettings& s) {
           {"Reserved", s.Reserved},
           {"ImageCount", s.ImageCount},
           {"Captions", captions},
-          {"BackColor", s.BackColor},
+          {"BackColor", int32_t{s.BackColor}},
           {"FitToScreen", s.FitToScreen},
-          {"IntervalSeconds", s.IntervalSeconds},
+          {"IntervalSeconds", int32_t{s.IntervalSeconds}},
           {"Sequential", s.Sequential},
           {"Transitions", std::vector<int>(s.Transitions, s.Transitions + 20)},
           {"HasSound", s.HasSound},
@@ -67,7 +67,7 @@ ordered_json PackJson(const std::string& file) {
     const int32_t held = indexRead ? std::min<int32_t>(length, sizeof(TPackIndex)) : 0;
     for (int32_t i = 0; 1 + 13 * i < held; ++i) {
       const TPackEntry& e = reader.Index().Entries[i];
-      entries.push_back({{"Offset", e.Offset}, {"Size", e.Size}, {"Ext", Text(e.Ext)}});
+      entries.push_back({{"Offset", int32_t{e.Offset}}, {"Size", int32_t{e.Size}}, {"Ext", Text(e.Ext)}});
     }
   }
   return {{"SignatureOk", signatureOk}, {"IndexLength", indexLength}, {"Entries", entries}};

@@ -65,9 +65,11 @@ int32_t ReadColor(const toml::node& node, const std::string& where) {
   return static_cast<int32_t>(ReadInteger(node, where, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
 }
 
-void ReadInt32(const toml::table& t, const char* key, int32_t& field, const std::string& where) {
-  if (const toml::node* node = t.get(key))
-    field = static_cast<int32_t>(ReadInteger(*node, where + key, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
+// Integer fields of the packed record are unaligned: they are assigned, never bound to a reference.
+std::optional<int32_t> ReadInt32(const toml::table& t, const char* key, const std::string& where) {
+  const toml::node* node = t.get(key);
+  if (!node) return std::nullopt;
+  return static_cast<int32_t>(ReadInteger(*node, where + key, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
 }
 
 // A list of the enabled effect numbers 1 to 20, or the twenty flags themselves.
@@ -117,7 +119,7 @@ int32_t ReadPosition(const toml::node& node, const std::string& where) {
 
 void ReadFont(const toml::table& t, TFontSpec& font, const std::string& where) {
   ReadText(t, "Name", font.Name, where);
-  ReadInt32(t, "Size", font.Size, where);
+  if (const std::optional<int32_t> size = ReadInt32(t, "Size", where)) font.Size = *size;
   if (const toml::node* style = t.get("Style")) font.Style = ReadStyle(*style, where + "Style");
   if (const toml::node* color = t.get("Color")) font.Color = ReadColor(*color, where + "Color");
 }
@@ -185,7 +187,7 @@ SaverSource LoadManifest(const std::string& manifestFile, const PictureProgress&
   ReadFlag(t, "Reserved", s.Reserved, "");
   if (const toml::node* c = t.get("BackColor")) s.BackColor = ReadColor(*c, "BackColor");
   ReadFlag(t, "FitToScreen", s.FitToScreen, "");
-  ReadInt32(t, "IntervalSeconds", s.IntervalSeconds, "");
+  if (const std::optional<int32_t> interval = ReadInt32(t, "IntervalSeconds", "")) s.IntervalSeconds = *interval;
   ReadFlag(t, "Sequential", s.Sequential, "");
   ReadTransitions(t, s);
   ReadSound(t, folder, source);

@@ -13,6 +13,8 @@ int main(int argc, char** argv) {
   AddInfoCommand(app);
   AddExtractCommand(app);
   AddDemoCommand(app);
+  AddEffectCommand(app);
+  AddRenderCommand(app);
   try {
     SetTextEngine(&PlatformTextEngine());
     app.parse(argc, argv);

@@ -1,0 +1,236 @@
+#include "sdl/SdlSound.h"
+
+#include <SDL.h>
+#include <SDL_mixer.h>
+
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <vector>
+
+#include "rtl/SysUtils.h"
+
+namespace {
+
+// Debian's General MIDI sound font (package fluid-soundfont-gm).
+constexpr const char* kSoundFont = "/usr/share/sounds/sf2/FluidR3_GM.sf2";
+// Background music tolerates latency: a large buffer keeps the mixer thread idle.
+constexpr int kSampleRate = 44100;
+constexpr int kChunkSamples = 2048;
+// Waves play on a channel of their own, apart from the one music stream.
+constexpr int kWaveChannel = 0;
+
+// Words separated by blanks; a double-quoted word may hold blanks.
+std::vector<std::string> SplitWords(std::string_view text) {
+  std::vector<std::string> words;
+  size_t i = 0;
+  while (i < text.size()) {
+    if (text[i] == ' ' || text[i] == '\t') {
+      ++i;
+    } else if (text[i] == '"') {
+      const size_t close = text.find('"', i + 1);
+      const size_t end = close == std::string_view::npos ? text.size() : close;
+      words.emplace_back(text.substr(i + 1, end - i - 1));
+      i = end + 1;
+    } else {
+      const size_t end = std::min(text.find_first_of(" \t", i), text.size());
+      words.emplace_back(text.substr(i, end - i));
+      i = end;
+    }
+  }
+  return words;
+}
+
+uint32_t ReadLe32(const uint8_t* p) { return p[0] | p[1] << 8 | p[2] << 16 | static_cast<uint32_t>(p[3]) << 24; }
+
+bool ReadWholeFile(const std::string& path, std::vector<uint8_t>& bytes) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return false;
+  bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  return !in.bad();
+}
+
+// The decoder follows the extension, as the multimedia services choose a device by it.
+Mix_MusicType MusicTypeOf(const std::string& path) {
+  const std::string ext = LowerCase(ExtractFileExt(path));
+  if (ext == ".mp3") return MUS_MP3;
+  if (ext == ".wav") return MUS_WAV;
+  if (ext == ".mid" || ext == ".rmi") return MUS_MID;
+  return MUS_NONE;
+}
+
+}  // namespace
+
+MciCommand ParseMciCommand(std::string_view command) {
+  MciCommand parsed;
+  const std::vector<std::string> words = SplitWords(command);
+  if (words.size() < 2) return parsed;
+  const std::string verb = LowerCase(words[0]);
+  if (verb == "open") {
+    parsed.verb = MciCommand::Verb::Open;
+    parsed.path = words[1];
+    parsed.alias = LowerCase(words[1]);
+    for (size_t i = 2; i + 1 < words.size(); ++i)
+      if (LowerCase(words[i]) == "alias") parsed.alias = LowerCase(words[i + 1]);
+    return parsed;
+  }
+  if (verb == "play")
+    parsed.verb = MciCommand::Verb::Play;
+  else if (verb == "stop")
+    parsed.verb = MciCommand::Verb::Stop;
+  else if (verb == "close")
+    parsed.verb = MciCommand::Verb::Close;
+  else
+    return parsed;
+  parsed.alias = LowerCase(words[1]);
+  for (size_t i = 2; i < words.size(); ++i)
+    if (parsed.verb == MciCommand::Verb::Play && LowerCase(words[i]) == "repeat") parsed.repeat = true;
+  return parsed;
+}
+
+std::span<const uint8_t> MidiInsideRmi(std::span<const uint8_t> bytes) {
+  if (bytes.size() < 12 || std::memcmp(bytes.data(), "RIFF", 4) != 0 || std::memcmp(bytes.data() + 8, "RMID", 4) != 0)
+    return {};
+  size_t at = 12;
+  while (bytes.size() - at >= 8) {
+    const uint8_t* header = bytes.data() + at;
+    const size_t available = bytes.size() - at - 8;
+    const size_t length = std::min<size_t>(ReadLe32(header + 4), available);
+    if (std::memcmp(header, "data", 4) == 0) return bytes.subspan(at + 8, length);
+    at += 8 + length + (length & 1);  // chunks are padded to an even length
+    if (at > bytes.size()) break;
+  }
+  return {};
+}
+
+// The open audio device and the sounds on it. Everything SDL lives here.
+struct SdlSound::Device {
+  // A file opened under an alias: its bytes stay alive as long as the music reads them.
+  struct OpenMusic {
+    std::vector<uint8_t> bytes;
+    Mix_Music* music = nullptr;
+  };
+
+  enum class State { Closed, Open, Unavailable };
+  State state = State::Closed;
+  std::map<std::string, OpenMusic> opened;  // by alias
+  std::string playingAlias;                 // the alias in the music stream, if any
+  Mix_Chunk* wave = nullptr;
+
+  ~Device() {
+    if (state != State::Open) return;
+    StopWave();
+    Mix_HaltMusic();
+    for (auto& [alias, open] : opened) Mix_FreeMusic(open.music);
+    Mix_CloseAudio();
+    Mix_Quit();
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+  }
+
+  // Tried once: a machine without audio stays without it for this run.
+  bool EnsureOpen() {
+    if (state == State::Closed) state = TryOpen() ? State::Open : State::Unavailable;
+    return state == State::Open;
+  }
+
+  static bool TryOpen() {
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
+    // Decoders that fail to load leave only their files unplayable.
+    Mix_Init(MIX_INIT_MP3 | MIX_INIT_MID);
+    Mix_SetSoundFonts(kSoundFont);
+    if (Mix_OpenAudio(kSampleRate, MIX_DEFAULT_FORMAT, 2, kChunkSamples) != 0) {
+      Mix_Quit();
+      SDL_QuitSubSystem(SDL_INIT_AUDIO);
+      return false;
+    }
+    return true;
+  }
+
+  void Open(const MciCommand& command) {
+    if (opened.contains(command.alias)) return;  // the alias is in use
+    OpenMusic open;
+    if (!ReadWholeFile(command.path, open.bytes)) return;
+    const Mix_MusicType type = MusicTypeOf(command.path);
+    std::span<const uint8_t> content(open.bytes);
+    if (LowerCase(ExtractFileExt(command.path)) == ".rmi") content = MidiInsideRmi(content);
+    if (content.empty() || content.size() > INT32_MAX || !EnsureOpen()) return;
+    SDL_RWops* source = SDL_RWFromConstMem(content.data(), static_cast<int>(content.size()));
+    open.music = Mix_LoadMUSType_RW(source, type, SDL_TRUE);
+    if (open.music) opened.emplace(command.alias, std::move(open));
+  }
+
+  void Play(const MciCommand& command) {
+    const auto found = opened.find(command.alias);
+    if (found == opened.end()) return;
+    // Mixer loops: -1 repeats for ever, 1 plays through once.
+    if (Mix_PlayMusic(found->second.music, command.repeat ? -1 : 1) == 0) playingAlias = command.alias;
+  }
+
+  void Stop(const std::string& alias) {
+    if (alias != playingAlias) return;
+    Mix_HaltMusic();
+    playingAlias.clear();
+  }
+
+  void Close(const std::string& alias) {
+    const auto found = opened.find(alias);
+    if (found == opened.end()) return;
+    Stop(alias);
+    Mix_FreeMusic(found->second.music);
+    opened.erase(found);
+  }
+
+  void StopWave() {
+    if (!wave) return;
+    Mix_FreeChunk(wave);  // halts the channel that plays it
+    wave = nullptr;
+  }
+
+  void StartWave(const char* fileName, bool loop) {
+    // A missing file leaves the device as it is.
+    SDL_RWops* source = SDL_RWFromFile(fileName, "rb");
+    if (!source) return;
+    if (!EnsureOpen()) {
+      SDL_RWclose(source);
+      return;
+    }
+    wave = Mix_LoadWAV_RW(source, SDL_TRUE);
+    if (wave && Mix_PlayChannel(kWaveChannel, wave, loop ? -1 : 0) < 0) StopWave();
+  }
+};
+
+SdlSound::SdlSound() : device_(std::make_unique<Device>()) {}
+
+SdlSound::~SdlSound() = default;
+
+void SdlSound::SendCommand(const std::string& command) {
+  const MciCommand parsed = ParseMciCommand(command);
+  switch (parsed.verb) {
+    case MciCommand::Verb::Open:
+      device_->Open(parsed);
+      break;
+    case MciCommand::Verb::Play:
+      device_->Play(parsed);
+      break;
+    case MciCommand::Verb::Stop:
+      device_->Stop(parsed.alias);
+      break;
+    case MciCommand::Verb::Close:
+      device_->Close(parsed.alias);
+      break;
+    case MciCommand::Verb::Unknown:
+      break;
+  }
+}
+
+void SdlSound::PlayWaveSound(const char* fileName, uint32_t flags) {
+  // A new wave replaces the one that plays; none just stops it.
+  device_->StopWave();
+  if (fileName) device_->StartWave(fileName, (flags & SND_LOOP) != 0);
+}
+
+SoundServices& PlatformSoundServices() {
+  static SdlSound services;
+  return services;
+}
