@@ -278,6 +278,109 @@ class ManifestBuild(unittest.TestCase):
             self.assertIn(where, errors[0])
 
 
+def png_pixel_rows(path):
+    """The RGB rows of a PNG file, through ImageMagick."""
+    ppm = path + ".ppm"
+    convert(path, "-depth", "8", ppm)
+    width, height, data = ppm_pixels(ppm)
+    return [[tuple(data[(y * width + x) * 3:(y * width + x) * 3 + 3]) for x in range(width)] for y in range(height)]
+
+
+class RenderShow(unittest.TestCase):
+    """saverpack render runs the real engine: slide order, effects, fits, sound, halts."""
+
+    def setUp(self):
+        self.tmp = tempfile.TemporaryDirectory()
+        self.dir = self.tmp.name
+
+    def tearDown(self):
+        self.tmp.cleanup()
+
+    def saver(self, manifest, pictures=(("red.bmp", "8x6", "red"),)):
+        for name, size, colour in pictures:
+            convert("-size", size, "xc:" + colour, "BMP3:" + os.path.join(self.dir, name))
+        path = os.path.join(self.dir, "m.toml")
+        with open(path, "w") as f:
+            f.write(manifest)
+        run("build", path, "-o", os.path.join(self.dir, "Sea"), "--quiet")
+        return os.path.join(self.dir, "Sea.scr")
+
+    def render(self, saver, *args):
+        return run("render", saver, *args).stdout.splitlines()
+
+    @staticmethod
+    def ticks(lines):
+        return [tuple(int(w) for w in line.split()[3::2]) for line in lines if line.startswith("tick")]
+
+    def test_random_order_repeats_the_same_show(self):
+        pictures = "".join('[[Pictures]]\nFile = "red.bmp"\n' for _ in range(5))
+        saver = self.saver("Sequential = false\nTransitions = [1]\n" + pictures)
+        self.assertEqual(self.ticks(self.render(saver, "--screen", "64x48")),
+                         [(s, 1) for s in [5, 0, 3, 4, 5, 1, 0, 1, 0, 4]])
+        pictures = "".join('[[Pictures]]\nFile = "red.bmp"\n' for _ in range(3))
+        saver = self.saver("Sequential = false\nTransitions = [1, 2, 3, 4]\n" + pictures)
+        self.assertEqual(self.ticks(self.render(saver, "--screen", "64x48")),
+                         list(zip([3, 1, 0, 1, 0, 3, 0, 2, 0, 3], [4, 2, 2, 4, 3, 1, 3, 1, 2, 1])))
+
+    def test_sequential_order_with_the_title_page(self):
+        pictures = "".join('[[Pictures]]\nFile = "red.bmp"\n' for _ in range(3))
+        saver = self.saver("ShowTitle = true\nTransitions = [9]\n" + pictures)
+        ticks = self.ticks(self.render(saver, "--screen", "64x48", "--ticks", "8"))
+        self.assertEqual([t[0] for t in ticks], [1, 2, 3, 0, 1, 2, 3, 0])
+
+    def test_fit_and_centre_geometry(self):
+        blue, red = (0, 0, 255), (255, 0, 0)
+        cases = [("true", "800x400", [(512, 126, blue), (512, 130, red), (512, 637, red), (512, 641, blue)]),
+                 ("true", "300x600", [(318, 384, blue), (322, 384, red), (702, 384, red), (706, 384, blue)]),
+                 ("false", "640x480", [(190, 300, blue), (194, 300, red), (512, 142, blue), (512, 146, red),
+                                       (830, 300, red), (834, 300, blue)])]
+        for fit, size, probes in cases:
+            saver = self.saver(f'BackColor = "#0000FF"\nFitToScreen = {fit}\nTransitions = []\n'
+                               '[[Pictures]]\nFile = "pic.bmp"\n', [("pic.bmp", size, "red")])
+            out = os.path.join(self.dir, "out")
+            lines = self.render(saver, "--ticks", "1", "-o", out)
+            self.assertEqual(self.ticks(lines), [(1, 0)])
+            rows = png_pixel_rows(os.path.join(out, "tick-001.png"))
+            for x, y, colour in probes:
+                self.assertEqual(rows[y][x], colour, f"{size} fit={fit} at ({x}, {y})")
+
+    def test_every_step_of_an_effect_is_written(self):
+        pictures = '[[Pictures]]\nFile = "red.bmp"\n'
+        saver = self.saver("Transitions = [14]\n" + pictures)
+        out = os.path.join(self.dir, "steps")
+        self.render(saver, "--screen", "64x48", "--ticks", "2", "-o", out, "--every-step")
+        steps = sorted(f for f in os.listdir(out) if f.startswith("tick-002-step-"))
+        self.assertEqual(len(steps), 201)  # Zoom Out: four bars for 50 steps and a closing fill
+        self.assertEqual(steps[-1], "tick-002-step-0201.png")
+
+    def test_sound_commands_and_a_halt(self):
+        with open(os.path.join(self.dir, "tune.mp3"), "wb") as f:
+            f.write(b"ID3")
+        saver = self.saver('Sound = "tune.mp3"\nTransitions = [1]\n[[Pictures]]\nFile = "red.bmp"\n')
+        os.remove(os.path.join(self.dir, "Sea.epi"))
+        lines = self.render(saver, "--screen", "64x48")
+        sound = os.path.join(self.dir, "Sea.mp3")
+        self.assertEqual(lines[0], f'sound: open "{sound}" alias mp wait')
+        self.assertEqual(lines[1], "sound: play mp repeat")
+        self.assertTrue(lines[2].startswith("tick 1 halted: "), lines[2])
+        self.assertEqual(lines[3:], ["sound: stop mp", "sound: close mp"])
+        self.assertEqual(self.render(saver, "--screen", "64x48", "--preview")[0].split()[:3], ["tick", "1", "halted:"])
+
+    def test_effect_writes_each_step_and_ends_on_the_new_picture(self):
+        convert("-size", "40x30", "xc:yellow", "BMP3:" + os.path.join(self.dir, "from.bmp"))
+        convert("-size", "50x20", "xc:green", "-quality", "95", os.path.join(self.dir, "to.jpg"))
+        out = os.path.join(self.dir, "fx")
+        lines = run("effect", "13", os.path.join(self.dir, "from.bmp"), os.path.join(self.dir, "to.jpg"),
+                    "-o", out, "--every-step").stdout
+        self.assertIn("250 drawing steps", lines)
+        self.assertEqual(len([f for f in os.listdir(out) if f.startswith("step-")]), 250)
+        final = png_pixel_rows(os.path.join(out, "final.png"))
+        self.assertEqual((len(final[0]), len(final)), (50, 20))
+        first = png_pixel_rows(os.path.join(out, "step-0001.png"))
+        self.assertEqual(first[0][0], (255, 255, 0))  # Zoom In paints nothing at its first step
+        self.assertEqual(first[5][45], (0, 0, 0))     # beside the old picture: black
+
+
 if __name__ == "__main__":
     SAVERPACK = sys.argv.pop(1)
     unittest.main(verbosity=2)
