@@ -61,25 +61,19 @@ int EngineScale() {
 }
 
 void Compose(benchmark::State& state) {
-  HeadlessScreen screen(kScreenW, kScreenH);
-  HeadlessTimers timers;
-  SetScreen(&screen);
-  SetTimerService(&timers);
-  SetTextEngine(&PlatformTextEngine());
+  HeadlessSession session(kScreenW, kScreenH, &PlatformTextEngine());
   TCaUnpackImages pack;
   pack.Open(TheFiles().pack);
   TBitmap window;
   window.SetSize(kScreenW, kScreenH);
   auto saver = std::make_unique<PackSaver>(&window.Canvas(), OnePictureFitted(), pack);
   saver->Start();
-  timers.FireEnabled();  // the first slide takes the memory that later ones reuse
+  session.timers.FireEnabled();  // the first slide takes the memory that later ones reuse
   for (auto _ : state) {
-    timers.FireEnabled();
+    session.timers.FireEnabled();
     if (saver->Halted()) state.SkipWithError(saver->HaltReason().c_str());
   }
   TCbScreenSaver::Stop(std::move(saver));
-  SetTimerService(nullptr);
-  SetScreen(nullptr);
 }
 
 void Djpeg(benchmark::State& state) {

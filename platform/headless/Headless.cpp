@@ -20,3 +20,19 @@ int HeadlessTimers::FireEnabled() {
   }
   return fired;
 }
+
+HeadlessSession::HeadlessSession(int32_t width, int32_t height, TextEngine* text,
+                                 RecordingSound::LineListener soundListener)
+    : screen(width, height), sound(std::move(soundListener)), ownsText_(text != nullptr) {
+  SetScreen(&screen);
+  SetTimerService(&timers);
+  SetSoundServices(&sound);
+  if (ownsText_) SetTextEngine(text);
+}
+
+HeadlessSession::~HeadlessSession() {
+  if (ownsText_) SetTextEngine(nullptr);
+  SetSoundServices(nullptr);
+  SetTimerService(nullptr);
+  SetScreen(nullptr);
+}

@@ -4,7 +4,9 @@
 
 #include <vector>
 
+#include "headless/RecordingSound.h"
 #include "interfaces/Screen.h"
+#include "interfaces/TextEngine.h"
 #include "interfaces/Timer.h"
 
 class HeadlessScreen : public ScreenMetrics {
@@ -27,4 +29,23 @@ class HeadlessTimers : public TimerService {
 
  private:
   std::vector<TTimer*> timers_;
+};
+
+// The whole headless platform for the life of the object: a screen of the given size,
+// timers fired on demand and recorded sound are installed, and so is the text engine
+// when one is given (otherwise the one installed stays). All are uninstalled at the end.
+class HeadlessSession {
+ public:
+  HeadlessSession(int32_t width, int32_t height, TextEngine* text = nullptr,
+                  RecordingSound::LineListener soundListener = {});
+  ~HeadlessSession();
+  HeadlessSession(const HeadlessSession&) = delete;
+  HeadlessSession& operator=(const HeadlessSession&) = delete;
+
+  HeadlessScreen screen;
+  HeadlessTimers timers;
+  RecordingSound sound;
+
+ private:
+  bool ownsText_;
 };

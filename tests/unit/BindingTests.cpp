@@ -6,7 +6,6 @@
 #include "TempDir.h"
 #include "engine/CaScreenSaverMain.h"
 #include "headless/Headless.h"
-#include "headless/RecordingSound.h"
 #include "rtl/CommandLine.h"
 #include "rtl/Math.h"
 #include "rtl/SysUtils.h"
@@ -15,20 +14,12 @@ namespace {
 
 class Binding : public ::testing::Test {
  protected:
-  Binding() : screen_(320, 240) {
-    SetScreen(&screen_);
-    SetTimerService(&timers_);
-    SetTextEngine(&text_);
-    SetSoundServices(&sound_);
+  Binding() {
     window_.SetSize(320, 240);
     RandSeed = 0;
   }
   ~Binding() override {
     if (saver_) TCbScreenSaver::Stop(std::move(saver_));
-    SetSoundServices(nullptr);
-    SetTextEngine(nullptr);
-    SetTimerService(nullptr);
-    SetScreen(nullptr);
     SetCommandLine({});
   }
 
@@ -55,11 +46,8 @@ class Binding : public ::testing::Test {
   }
 
   TempDir dir_;
-  HeadlessScreen screen_;
-  HeadlessTimers timers_;
   FakeText text_;
-  std::vector<std::string> sound_log_;
-  RecordingSound sound_{[this](const std::string& line) { sound_log_.push_back(line); }};
+  HeadlessSession session_{320, 240, &text_};
   TBitmap window_;
   std::unique_ptr<TCbScreenSaver> saver_;
 };
@@ -69,7 +57,7 @@ class Binding : public ::testing::Test {
 TEST_F(Binding, ShowsThePicturesBesideTheProgram) {
   WriteSaver("Ocean.scr", ZeroSettings());
   Start(false);
-  ASSERT_EQ(timers_.FireEnabled(), 1);
+  ASSERT_EQ(session_.timers.FireEnabled(), 1);
   EXPECT_FALSE(saver_->Halted()) << saver_->HaltReason();
   EXPECT_EQ(saver_->CurrentIndex(), 1);
   // Not fitted: the 32x16 picture sits in the middle of the black background.
@@ -80,7 +68,7 @@ TEST_F(Binding, ShowsThePicturesBesideTheProgram) {
 TEST_F(Binding, ThePreviewAlwaysFits) {
   WriteSaver("Ocean.scr", ZeroSettings());
   Start(true);
-  timers_.FireEnabled();
+  session_.timers.FireEnabled();
   EXPECT_EQ(window_.Surface().Row(120)[5], MakePixel(255, 0, 0));
 }
 
@@ -90,8 +78,8 @@ TEST_F(Binding, SoundLiesBesideTheProgramUnderItsShownName) {
   SetFixedText(s.SoundExt, ".wav");
   const std::string exe = WriteSaver("Sea.Life.scr", s);
   Start(false);
-  ASSERT_EQ(sound_log_.size(), 1u);
-  EXPECT_EQ(sound_log_[0], "wave " + ChangeFileExt(exe, ".wav") + " 9");
+  ASSERT_EQ(session_.sound.Lines().size(), 1u);
+  EXPECT_EQ(session_.sound.Lines()[0], "wave " + ChangeFileExt(exe, ".wav") + " 9");
 }
 
 TEST_F(Binding, WithoutFilesTheShowHaltsOnTheBackground) {
@@ -99,7 +87,7 @@ TEST_F(Binding, WithoutFilesTheShowHaltsOnTheBackground) {
   Start(false);
   // All-zero settings: random order without pictures shows the white title bitmap,
   // copied at once since no effect is allowed.
-  ASSERT_EQ(timers_.FireEnabled(), 1);
+  ASSERT_EQ(session_.timers.FireEnabled(), 1);
   EXPECT_EQ(saver_->CurrentIndex(), 0);
   EXPECT_EQ(saver_->LastEffect(), 0);
 }
@@ -113,7 +101,7 @@ TEST_F(Binding, AMissingPackHaltsTheFirstPictureSlide) {
   WriteSettingsFile(ChangeFileExt(exe, ".epc"), s);
   SetCommandLine({exe});
   Start(false);
-  timers_.FireEnabled();
+  session_.timers.FireEnabled();
   EXPECT_TRUE(saver_->Halted());
-  EXPECT_EQ(timers_.FireEnabled(), 0);
+  EXPECT_EQ(session_.timers.FireEnabled(), 0);
 }

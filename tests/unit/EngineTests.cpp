@@ -7,7 +7,6 @@
 #include "data/SaverSettings.h"
 #include "engine/CbScreenSaver.h"
 #include "headless/Headless.h"
-#include "headless/RecordingSound.h"
 #include "rtl/Math.h"
 
 namespace {
@@ -58,21 +57,13 @@ TSaverSettings Settings(int imageCount, bool sequential, bool showTitle, std::in
 
 class Engine : public ::testing::Test {
  protected:
-  Engine() : screen_(1024, 768) {
-    SetScreen(&screen_);
-    SetTimerService(&timers_);
-    SetTextEngine(&text_);
-    SetSoundServices(&sound_);
+  Engine() {
     window_.SetSize(1024, 768);
     for (int i = 0; i < 5; ++i) pictures_.emplace_back(640, 480);
     RandSeed = 0;
   }
   ~Engine() override {
     if (saver_) TCbScreenSaver::Stop(std::move(saver_));
-    SetSoundServices(nullptr);
-    SetTextEngine(nullptr);
-    SetTimerService(nullptr);
-    SetScreen(nullptr);
   }
 
   TestSaver& Make(const TSaverSettings& s, TRect r = Rect(0, 0, 1024, 768), bool preview = false) {
@@ -84,7 +75,7 @@ class Engine : public ::testing::Test {
   std::vector<std::pair<int, int>> Run(int ticks) {
     saver_->Start();
     std::vector<std::pair<int, int>> shown;
-    for (int i = 0; i < ticks && timers_.FireEnabled() > 0; ++i) shown.emplace_back(saver_->CurrentIndex(), saver_->LastEffect());
+    for (int i = 0; i < ticks && session_.timers.FireEnabled() > 0; ++i) shown.emplace_back(saver_->CurrentIndex(), saver_->LastEffect());
     return shown;
   }
 
@@ -94,11 +85,8 @@ class Engine : public ::testing::Test {
     return slides;
   }
 
-  HeadlessScreen screen_;
-  HeadlessTimers timers_;
   FakeText text_;
-  std::vector<std::string> soundLog_;
-  RecordingSound sound_{[this](const std::string& line) { soundLog_.push_back(line); }};
+  HeadlessSession session_{1024, 768, &text_};
   TBitmap window_;
   std::vector<FakeGraphic> pictures_;
   std::unique_ptr<TCbScreenSaver> saver_;
@@ -186,9 +174,9 @@ TEST_F(Engine, APictureOfHeightZeroHaltsTheShowWhenFitted) {
   s.FitToScreen = 1;
   Make(s);
   saver_->Start();
-  EXPECT_EQ(timers_.FireEnabled(), 1);
+  EXPECT_EQ(session_.timers.FireEnabled(), 1);
   EXPECT_TRUE(saver_->Halted());
-  EXPECT_EQ(timers_.FireEnabled(), 0);  // no further slide comes
+  EXPECT_EQ(session_.timers.FireEnabled(), 0);  // no further slide comes
 }
 
 TEST_F(Engine, TheStageIsOnePixelLargerThanTheWindow) {
@@ -226,22 +214,22 @@ TEST_F(Engine, SoundStartsOnlyInFullScreenWhenTheSaverHasOneAndItIsOn) {
   };
   for (const Case c : {Case{true, true, false, 2}, Case{true, true, true, 0}, Case{true, false, false, 0},
                        Case{false, true, false, 0}}) {
-    soundLog_.clear();
+    session_.sound.Clear();
     TSaverSettings s = Settings(1, true, false, {1});
     s.HasSound = c.hasSound;
     s.SoundOn = c.soundOn;
     Make(s, Rect(0, 0, 1024, 768), c.preview);
     saver_->Start();
-    EXPECT_EQ(soundLog_.size(), c.commands);
+    EXPECT_EQ(session_.sound.Lines().size(), c.commands);
     TCbScreenSaver::Stop(std::move(saver_));
   }
-  soundLog_.clear();
+  session_.sound.Clear();
   TSaverSettings s = Settings(1, true, false, {1});
   s.HasSound = s.SoundOn = 1;
   Make(s);
   saver_->Start();
   TCbScreenSaver::Stop(std::move(saver_));
-  EXPECT_EQ(soundLog_, (std::vector<std::string>{"open \"/savers/Ocean.mp3\" alias mp wait", "play mp repeat",
+  EXPECT_EQ(session_.sound.Lines(), (std::vector<std::string>{"open \"/savers/Ocean.mp3\" alias mp wait", "play mp repeat",
                                                  "stop mp", "close mp"}));
 }
 

@@ -68,12 +68,8 @@ TEST(Soak, TenThousandTicksKeepMemoryFlat) {
   WriteSaverFiles(source, ChangeFileExt(exe, ""));
   SetCommandLine({exe, "/s"});
 
-  HeadlessScreen screen(320, 240);
-  HeadlessTimers timers;
   FakeText text;
-  SetScreen(&screen);
-  SetTimerService(&timers);
-  SetTextEngine(&text);
+  HeadlessSession session(320, 240, &text);
   TBitmap window;
   window.SetSize(320, 240);
   std::unique_ptr<TCbScreenSaver> saver = std::make_unique<TCaScreenSaverMain>(&window.Canvas(), Rect(0, 0, 320, 240), false);
@@ -83,7 +79,7 @@ TEST(Soak, TenThousandTicksKeepMemoryFlat) {
   long first = 0;
   for (int tick = 1; tick <= 10000; ++tick) {
     text.Calls.clear();
-    ASSERT_EQ(timers.FireEnabled(), 1) << "tick " << tick << ": " << saver->HaltReason();
+    ASSERT_EQ(session.timers.FireEnabled(), 1) << "tick " << tick << ": " << saver->HaltReason();
     if (tick == 1000) first = ResidentKiB();
   }
   const long last = ResidentKiB();
@@ -93,8 +89,5 @@ TEST(Soak, TenThousandTicksKeepMemoryFlat) {
   }
 
   TCbScreenSaver::Stop(std::move(saver));
-  SetTextEngine(nullptr);
-  SetTimerService(nullptr);
-  SetScreen(nullptr);
   SetCommandLine({});
 }

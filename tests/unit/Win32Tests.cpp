@@ -68,11 +68,7 @@ class OnePictureSaver : public TCbScreenSaver {
 
 // Where the engine puts a picture fitted to the screen, as one real tick computes it.
 TRect FittedPlace(int32_t screenW, int32_t screenH, int32_t pictureW, int32_t pictureH) {
-  HeadlessScreen screen(screenW, screenH);
-  HeadlessTimers timers;
-  SetScreen(&screen);
-  SetTimerService(&timers);
-  SetTextEngine(&PlatformTextEngine());
+  HeadlessSession session(screenW, screenH, &PlatformTextEngine());
   TBitmap window;
   window.SetSize(screenW, screenH);
   TSaverSettings settings = ZeroSettings();
@@ -82,11 +78,8 @@ TRect FittedPlace(int32_t screenW, int32_t screenH, int32_t pictureW, int32_t pi
   MeasuredPicture picture(pictureW, pictureH);
   auto saver = std::make_unique<OnePictureSaver>(&window.Canvas(), Rect(0, 0, screenW, screenH), settings, &picture);
   saver->Start();
-  timers.FireEnabled();
+  session.timers.FireEnabled();
   TCbScreenSaver::Stop(std::move(saver));
-  SetTextEngine(nullptr);
-  SetTimerService(nullptr);
-  SetScreen(nullptr);
   return picture.Drawn;
 }
 

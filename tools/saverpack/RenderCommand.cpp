@@ -9,7 +9,6 @@
 #include "PngWriter.h"
 #include "engine/CaScreenSaverMain.h"
 #include "headless/Headless.h"
-#include "headless/RecordingSound.h"
 #include "rtl/CommandLine.h"
 
 namespace fs = std::filesystem;
@@ -68,12 +67,9 @@ void RunRender(const RenderOptions& o) {
   const Size window = o.window.empty() ? screen : ParseSize(o.window, "--window");
   if (!o.outDir.empty()) fs::create_directories(o.outDir);
 
-  HeadlessScreen headlessScreen(screen.width, screen.height);
-  HeadlessTimers timers;
-  RecordingSound sound([](const std::string& line) { std::printf("sound: %s\n", line.c_str()); });
-  SetScreen(&headlessScreen);
-  SetTimerService(&timers);
-  SetSoundServices(&sound);
+  // The text engine stays the one the program installed.
+  HeadlessSession session(screen.width, screen.height, nullptr,
+                          [](const std::string& line) { std::printf("sound: %s\n", line.c_str()); });
   // The show runs as the saver program started under this name would.
   SetCommandLine({fs::absolute(o.saver).string(), o.preview ? "/p" : "/s"});
 
@@ -92,7 +88,7 @@ void RunRender(const RenderOptions& o) {
       steps.BeginTick(tick);
       windowBitmap.Canvas().SetObserver(&steps);
     }
-    if (timers.FireEnabled() == 0) break;
+    if (session.timers.FireEnabled() == 0) break;
     windowBitmap.Canvas().SetObserver(nullptr);
     if (saver->Halted())
       std::printf("tick %d halted: %s\n", tick, saver->HaltReason().c_str());
@@ -103,9 +99,6 @@ void RunRender(const RenderOptions& o) {
     if (saver->Halted()) break;
   }
   TCbScreenSaver::Stop(std::move(saver));
-  SetSoundServices(nullptr);
-  SetTimerService(nullptr);
-  SetScreen(nullptr);
 }
 
 }  // namespace
