@@ -6,3 +6,7 @@
 // The program's own full file name as it was started: a link or a copy named after a
 // saver (Ocean, Ocean.scr) gives that name, so that the saver's files are found beside it.
 std::string ApplicationExeName();
+
+// A lock of this user's, held for the rest of the process's life: true for the first
+// process that asks for the name while no other holds it.
+bool TakeUserLock(const std::string& name);

@@ -3,6 +3,7 @@
 #include "interfaces/Sound.h"
 #include "interfaces/TextEngine.h"
 #include "interfaces/Timer.h"
+#include "interfaces/Windowing.h"
 #include "rtl/Exceptions.h"
 
 namespace {
@@ -24,6 +25,7 @@ TextEngine* g_text = nullptr;
 ScreenMetrics* g_screen = nullptr;
 TimerService* g_timers = nullptr;
 SoundServices* g_sound = nullptr;
+WindowSystem* g_windows = nullptr;
 
 }  // namespace
 
@@ -35,6 +37,9 @@ void SetScreen(ScreenMetrics* screen) { g_screen = screen; }
 
 TimerService& CurrentTimerService() { return Installed(g_timers, "timer service"); }
 void SetTimerService(TimerService* service) { g_timers = service; }
+
+WindowSystem& CurrentWindowSystem() { return Installed(g_windows, "window system"); }
+void SetWindowSystem(WindowSystem* system) { g_windows = system; }
 
 SoundServices& CurrentSoundServices() {
   static SilentSound silent;

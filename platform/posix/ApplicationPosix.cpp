@@ -1,3 +1,5 @@
+#include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -34,4 +36,17 @@ std::string ApplicationExeName() {
   std::error_code ec;
   const fs::path absolute = fs::absolute(found, ec);
   return ec ? started : absolute.string();
+}
+
+// A lock file in the user's run-time folder (or /tmp, named with the user's id); the
+// kernel drops the lock when the process ends, however it ends.
+bool TakeUserLock(const std::string& name) {
+  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+  const std::string folder = runtime && *runtime ? runtime : "/tmp";
+  const std::string path = folder + "/" + name + "-" + std::to_string(::getuid()) + ".lock";
+  const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+  if (fd < 0) return false;
+  if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return true;  // the descriptor stays open
+  ::close(fd);
+  return false;
 }

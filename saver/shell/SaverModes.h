@@ -5,15 +5,14 @@
 
 #include <cstdint>
 
+#include "interfaces/Windowing.h"
+
 enum TSaverMode : uint8_t {
   smConfig = 0,    // settings dialog
   smPreview = 1,   // live preview inside a window named on the command line
   smRun = 2,       // full-screen saver
   smPassword = 3,  // password change: nothing is done
 };
-
-// Window handles travel as 32-bit integers, 0 meaning none (on X11: window ids).
-using TWindowHandle = uint32_t;
 
 // Set once before any window exists. SaverMode is written only by ParseSaverMode,
 // ConfigParent only by RunConfig.

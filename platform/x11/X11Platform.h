@@ -1,0 +1,33 @@
+// The X11 platform of the saver shell, for the life of the object: the window system,
+// the primary display's size and the timers are installed; the display is opened when
+// first needed. No Xlib header is seen through this one.
+#pragma once
+
+#include <memory>
+
+#include "rtl/Exceptions.h"
+
+// The display cannot be opened; the message names it.
+class EDisplayError : public Exception {
+ public:
+  using Exception::Exception;
+};
+
+class X11WindowSystem;
+
+class X11Platform {
+ public:
+  X11Platform();
+  ~X11Platform();
+  X11Platform(const X11Platform&) = delete;
+  X11Platform& operator=(const X11Platform&) = delete;
+
+  // A screen-saver host handed us its window (XSCREENSAVER_WINDOW): full-screen mode
+  // draws there, at that window's size, and leaves input to the host.
+  bool Hosted() const;
+  // Spreads each effect's steps over at least this many seconds (0: as fast as drawn).
+  void SetEffectSeconds(double seconds);
+
+ private:
+  std::unique_ptr<X11WindowSystem> system_;
+};

@@ -1,0 +1,195 @@
+#include "X11WindowSystem.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <csignal>
+#include <cstdlib>
+#include <vector>
+
+#include "X11SaverWindow.h"
+#include "rtl/SysUtils.h"
+
+namespace {
+
+// The platform timers never fire more often than this, whatever interval is asked.
+constexpr auto kMinimumInterval = std::chrono::milliseconds(10);
+
+// SIGTERM, SIGINT and SIGHUP end the program through the event loop: the handler only
+// writes a byte that the loop's poll sees.
+int g_signalPipe[2] = {-1, -1};
+
+void OnEndSignal(int) {
+  const char byte = 1;
+  [[maybe_unused]] const ssize_t n = ::write(g_signalPipe[1], &byte, 1);
+}
+
+void CatchEndSignals() {
+  if (g_signalPipe[0] >= 0) return;
+  if (::pipe2(g_signalPipe, O_CLOEXEC | O_NONBLOCK) != 0) return;
+  struct sigaction action {};
+  action.sa_handler = OnEndSignal;
+  sigemptyset(&action.sa_mask);
+  for (int sig : {SIGTERM, SIGINT, SIGHUP}) sigaction(sig, &action, nullptr);
+}
+
+bool TakeEndSignal() {
+  char bytes[16];
+  return g_signalPipe[0] >= 0 && ::read(g_signalPipe[0], bytes, sizeof bytes) > 0;
+}
+
+// XSCREENSAVER_WINDOW, decimal or hexadecimal, as the host sets it.
+Window HostFromEnvironment() {
+  const char* text = std::getenv("XSCREENSAVER_WINDOW");
+  return text ? static_cast<Window>(static_cast<uint32_t>(StrToIntDef(text, 0))) : 0;
+}
+
+}  // namespace
+
+X11WindowSystem::X11WindowSystem() : hostWindow_(HostFromEnvironment()) {}
+
+X11WindowSystem::~X11WindowSystem() = default;
+
+X11Connection& X11WindowSystem::connection() {
+  if (!connection_) connection_ = std::make_unique<X11Connection>();
+  return *connection_;
+}
+
+// Nothing of ours is a task-bar entry: full screen is override-redirect, a preview is
+// a child window.
+void X11WindowSystem::HideApplicationButton() {}
+
+// The window manager's active window where one says so, else the input focus.
+TWindowHandle X11WindowSystem::GetForegroundWindow() {
+  Display* display = connection().display();
+  Atom type = 0;
+  int format = 0;
+  unsigned long count = 0, after = 0;
+  unsigned char* data = nullptr;
+  Window active = 0;
+  if (XGetWindowProperty(display, connection().root(), connection().atom("_NET_ACTIVE_WINDOW"), 0, 1, False, XA_WINDOW,
+                         &type, &format, &count, &after, &data) == Success &&
+      data) {
+    if (type == XA_WINDOW && format == 32 && count == 1) active = *reinterpret_cast<Window*>(data);
+    XFree(data);
+  }
+  if (!active) {
+    int revert = 0;
+    XGetInputFocus(display, &active, &revert);
+    if (active == PointerRoot || active == None) active = 0;
+  }
+  return static_cast<TWindowHandle>(active);
+}
+
+// The owner of a transient window, else the parent unless that is the root.
+TWindowHandle X11WindowSystem::GetParent(TWindowHandle window) {
+  X11Connection& c = connection();
+  c.ClearErrors();
+  Window owner = 0;
+  if (XGetTransientForHint(c.display(), window, &owner) && owner) return static_cast<TWindowHandle>(owner);
+  Window root = 0, parent = 0, *children = nullptr;
+  unsigned int count = 0;
+  if (!XQueryTree(c.display(), window, &root, &parent, &children, &count)) return 0;
+  if (children) XFree(children);
+  return parent == root ? 0 : static_cast<TWindowHandle>(parent);
+}
+
+std::optional<TRect> X11WindowSystem::GetWindowRect(TWindowHandle window) {
+  X11Connection& c = connection();
+  c.ClearErrors();
+  XWindowAttributes a{};
+  if (window == 0 || !XGetWindowAttributes(c.display(), window, &a) || c.ErrorsSince(window)) return std::nullopt;
+  int x = 0, y = 0;
+  Window child = 0;
+  XTranslateCoordinates(c.display(), window, c.root(), 0, 0, &x, &y, &child);
+  const TRect& origin = c.primary();
+  return Bounds(x - origin.Left, y - origin.Top, a.width, a.height);
+}
+
+// X11 has no saver-running flag: the display's power management goes on as it is.
+void X11WindowSystem::SetScreenSaverRunning(bool) {}
+
+void X11WindowSystem::ShowCursor(bool show) {
+  cursorCount_ += show ? 1 : -1;
+  if (shown_) shown_->ApplyCursor();
+}
+
+std::unique_ptr<SaverWindow> X11WindowSystem::CreateSaverWindow(SaverWindowEvents& events) {
+  return std::make_unique<X11SaverWindow>(*this, events);
+}
+
+std::optional<TRect> X11WindowSystem::HostBounds() {
+  if (!hostWindow_) return std::nullopt;
+  return GetWindowRect(static_cast<TWindowHandle>(hostWindow_));
+}
+
+int32_t X11WindowSystem::Width() {
+  if (auto host = HostBounds()) return host->Width();
+  return connection().primary().Width();
+}
+
+int32_t X11WindowSystem::Height() {
+  if (auto host = HostBounds()) return host->Height();
+  return connection().primary().Height();
+}
+
+void X11WindowSystem::TimerChanged(TTimer& timer) {
+  if (timer.Enabled())
+    due_[&timer] = Clock::now() + std::max<Clock::duration>(std::chrono::milliseconds(timer.Interval()), kMinimumInterval);
+  else
+    due_.erase(&timer);
+}
+
+void X11WindowSystem::TimerRemoved(TTimer& timer) { due_.erase(&timer); }
+
+X11WindowSystem::Clock::time_point X11WindowSystem::NextDue() const {
+  Clock::time_point next = Clock::time_point::max();
+  for (const auto& [timer, when] : due_) next = std::min(next, when);
+  return next;
+}
+
+// A handler may arm, disarm, create or destroy timers: each due one is looked up again
+// before it fires, and is re-armed before its handler runs so that the handler's own
+// changes win.
+void X11WindowSystem::FireDueTimers() {
+  const Clock::time_point now = Clock::now();
+  std::vector<TTimer*> due;
+  for (const auto& [timer, when] : due_)
+    if (when <= now) due.push_back(timer);
+  for (TTimer* timer : due) {
+    auto it = due_.find(timer);
+    if (it == due_.end()) continue;
+    it->second = now + std::max<Clock::duration>(std::chrono::milliseconds(timer->Interval()), kMinimumInterval);
+    timer->Fire();
+  }
+}
+
+void X11WindowSystem::DispatchOnce(X11SaverWindow& window, Clock::time_point deadline) {
+  Display* display = connection().display();
+  while (XPending(display) && !window.closed()) {
+    XEvent event;
+    XNextEvent(display, &event);
+    window.HandleEvent(event);
+  }
+  if (window.closed()) return;
+  if (TakeEndSignal() || window.Lost()) {
+    window.RequestClose();
+    return;
+  }
+  FireDueTimers();
+  if (window.closed() || XPending(display)) return;
+  const auto wake = std::min(deadline, NextDue());
+  const auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(wake - Clock::now()).count();
+  pollfd fds[2] = {{ConnectionNumber(display), POLLIN, 0}, {g_signalPipe[0], POLLIN, 0}};
+  ::poll(fds, 2, static_cast<int>(std::clamp<long long>(wait + 1, 0, 1000)));
+}
+
+void X11WindowSystem::Run(SaverWindow& mainWindow) {
+  auto& window = static_cast<X11SaverWindow&>(mainWindow);
+  CatchEndSignals();
+  shown_ = &window;
+  window.Show();
+  while (!window.closed()) DispatchOnce(window, Clock::time_point::max());
+}
