@@ -41,12 +41,17 @@ TSaverMode ParseSaverMode() {
 }
 
 // "/c:4711" names a window of the settings page that asks; its parent owns the dialog.
-void RunConfig() {
+// Whatever the first argument holds, its first three characters are dropped.
+TWindowHandle ReadConfigParent() {
   const std::string arg = ParamStr(1);
   const std::string text = arg.size() > 3 ? arg.substr(3) : std::string();
   const auto h = static_cast<TWindowHandle>(StrToIntDef(text, 0));
   WindowSystem& windows = CurrentWindowSystem();
-  ConfigParent = h == 0 ? windows.GetForegroundWindow() : windows.GetParent(h);
+  return h == 0 ? windows.GetForegroundWindow() : windows.GetParent(h);
+}
+
+void RunConfig() {
+  ConfigParent = ReadConfigParent();
   RunSettingsDialog();
 }
 

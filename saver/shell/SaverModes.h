@@ -23,6 +23,9 @@ extern TWindowHandle ConfigParent;
 TSaverMode ParseSaverMode();
 
 void RunConfig();
+// The owner of the settings dialog as RunConfig records it in ConfigParent: the parent
+// of the window named by "/c:HANDLE", else the foreground window.
+TWindowHandle ReadConfigParent();
 void RunPreview();
 void RunSaver();
 void RunPassword();
