@@ -1,4 +1,5 @@
 // The services a program installs at start, one of each kind.
+#include "interfaces/EffectPace.h"
 #include "interfaces/Screen.h"
 #include "interfaces/Sound.h"
 #include "interfaces/TextEngine.h"
@@ -26,6 +27,7 @@ ScreenMetrics* g_screen = nullptr;
 TimerService* g_timers = nullptr;
 SoundServices* g_sound = nullptr;
 WindowSystem* g_windows = nullptr;
+EffectPace* g_pace = nullptr;
 
 }  // namespace
 
@@ -40,6 +42,9 @@ void SetTimerService(TimerService* service) { g_timers = service; }
 
 WindowSystem& CurrentWindowSystem() { return Installed(g_windows, "window system"); }
 void SetWindowSystem(WindowSystem* system) { g_windows = system; }
+
+EffectPace* CurrentEffectPace() { return g_pace; }
+void SetEffectPace(EffectPace* pace) { g_pace = pace; }
 
 SoundServices& CurrentSoundServices() {
   static SilentSound silent;

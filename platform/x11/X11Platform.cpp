@@ -9,6 +9,7 @@ X11Platform::X11Platform() : system_(std::make_unique<X11WindowSystem>()) {
 }
 
 X11Platform::~X11Platform() {
+  SetEffectPace(nullptr);
   SetTimerService(nullptr);
   SetScreen(nullptr);
   SetWindowSystem(nullptr);
@@ -16,4 +17,7 @@ X11Platform::~X11Platform() {
 
 bool X11Platform::Hosted() const { return system_->hostWindow() != 0; }
 
-void X11Platform::SetEffectSeconds(double seconds) { system_->setEffectSeconds(seconds); }
+void X11Platform::SetEffectSeconds(double seconds) {
+  system_->setEffectSeconds(seconds);
+  SetEffectPace(seconds > 0 ? system_.get() : nullptr);
+}

@@ -167,7 +167,9 @@ void X11SaverWindow::ApplyCursor() {
 }
 
 void X11SaverWindow::CanvasChanged(const TRect& changed) {
-  if (window_ && gc_ && !closed_) backing_->Push(window_, gc_, changed);
+  if (!window_ || !gc_ || closed_) return;
+  backing_->Push(window_, gc_, changed);
+  system_.PaceDrawingStep();
 }
 
 bool X11SaverWindow::IsOurs(Window w) const {

@@ -166,7 +166,50 @@ void X11WindowSystem::FireDueTimers() {
   }
 }
 
-void X11WindowSystem::DispatchOnce(X11SaverWindow& window, Clock::time_point deadline) {
+void X11WindowSystem::EffectBegins(int32_t drawingSteps) { pacing_ = {drawingSteps, 0, Clock::now(), false}; }
+
+void X11WindowSystem::EffectEnds() { pacing_ = {}; }
+
+namespace {
+
+// Looks through the queue without taking anything out of it.
+Bool NoteUrgent(Display*, XEvent* event, XPointer urgent) {
+  switch (event->type) {
+    case KeyPress: case MotionNotify: case ButtonPress: case DestroyNotify: case ClientMessage:
+      *reinterpret_cast<bool*>(urgent) = true;
+      break;
+    default: break;
+  }
+  return False;
+}
+
+bool UrgentEventQueued(Display* display) {
+  bool urgent = false;
+  XEvent unused;
+  XCheckIfEvent(display, &unused, NoteUrgent, reinterpret_cast<XPointer>(&urgent));
+  return urgent;
+}
+
+}  // namespace
+
+void X11WindowSystem::PaceDrawingStep() {
+  if (pacing_.steps <= 0 || pacing_.hurried || effectSeconds_ <= 0) return;
+  ++pacing_.drawn;
+  const auto turn = pacing_.start + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(
+                                        effectSeconds_ * pacing_.drawn / pacing_.steps));
+  Display* display = connection().display();
+  for (;;) {
+    if (UrgentEventQueued(display)) break;
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(turn - Clock::now()).count();
+    if (left <= 0) return;
+    pollfd fds[2] = {{ConnectionNumber(display), POLLIN, 0}, {g_signalPipe[0], POLLIN, 0}};
+    ::poll(fds, 2, static_cast<int>(left + 1));
+    if (fds[1].revents & POLLIN) break;
+  }
+  pacing_.hurried = true;
+}
+
+void X11WindowSystem::DispatchOnce(X11SaverWindow& window) {
   Display* display = connection().display();
   while (XPending(display) && !window.closed()) {
     XEvent event;
@@ -180,8 +223,7 @@ void X11WindowSystem::DispatchOnce(X11SaverWindow& window, Clock::time_point dea
   }
   FireDueTimers();
   if (window.closed() || XPending(display)) return;
-  const auto wake = std::min(deadline, NextDue());
-  const auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(wake - Clock::now()).count();
+  const auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(NextDue() - Clock::now()).count();
   pollfd fds[2] = {{ConnectionNumber(display), POLLIN, 0}, {g_signalPipe[0], POLLIN, 0}};
   ::poll(fds, 2, static_cast<int>(std::clamp<long long>(wait + 1, 0, 1000)));
 }
@@ -191,5 +233,5 @@ void X11WindowSystem::Run(SaverWindow& mainWindow) {
   CatchEndSignals();
   shown_ = &window;
   window.Show();
-  while (!window.closed()) DispatchOnce(window, Clock::time_point::max());
+  while (!window.closed()) DispatchOnce(window);
 }

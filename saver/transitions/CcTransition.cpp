@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "interfaces/EffectPace.h"
 #include "rtl/Math.h"
 
 // The step positions are computed in extended precision in exactly the order written,
@@ -30,7 +31,36 @@ int32_t RoundTo32(Real x) { return static_cast<int32_t>(Round(x)); }
 int32_t FromFarSide(int32_t size, int32_t i) { return RoundTo32(Real(size) - Product(size, i) / 100); }
 int32_t FromNearSide(int32_t size, int32_t i) { return RoundTo32(Product(size, i) / 100 - Real(size)); }
 
+// Tells the installed pace, if any, when an effect begins and ends.
+class PacedEffect {
+ public:
+  explicit PacedEffect(int32_t steps) : pace_(steps > 0 ? CurrentEffectPace() : nullptr) {
+    if (pace_) pace_->EffectBegins(steps);
+  }
+  ~PacedEffect() {
+    if (pace_) pace_->EffectEnds();
+  }
+  PacedEffect(const PacedEffect&) = delete;
+  PacedEffect& operator=(const PacedEffect&) = delete;
+
+ private:
+  EffectPace* pace_;
+};
+
 }  // namespace
+
+int32_t TCcTransition::DrawingSteps(int32_t Number) {
+  switch (static_cast<uint32_t>(Number)) {
+    case 1: case 2: case 3: case 4: case 5: case 6: case 7: case 8:
+    case 9: case 10: case 11: case 12: case 15: return kSteps;
+    case 13: return kZoomInSteps;
+    case 14: return 4 * kBarSteps + 1;
+    case 16: return 2 * kBarSteps + 1;
+    case 17: case 18: return kStrips + 1;
+    case 19: case 20: return kSlats * kSlats + 1;
+    default: return 0;
+  }
+}
 
 void TCcTransition::Execute(TBitmap* Bitmap, TCanvas* Canvas, int32_t Number) {
   try {
@@ -38,6 +68,7 @@ void TCcTransition::Execute(TBitmap* Bitmap, TCanvas* Canvas, int32_t Number) {
     FCanvas = Canvas;
     FEffectNumber = Number;
     if (!FBitmap || !FCanvas) return;
+    const PacedEffect paced(DrawingSteps(Number));
     FWidth = FBitmap->Width();
     FHeight = FBitmap->Height();
     switch (static_cast<uint32_t>(Number)) {

@@ -18,6 +18,10 @@ class TCcTransition {
   // failure ends the effect where it happened.
   void Execute(TBitmap* Bitmap, TCanvas* Canvas, int32_t Number);
 
+  // How many drawing operations effect Number makes, whatever the size (0 for a number
+  // that is no effect). An installed effect pace hears it when the effect begins.
+  static int32_t DrawingSteps(int32_t Number);
+
  private:
   TBitmap* FBitmap = nullptr;
   TCanvas* FCanvas = nullptr;

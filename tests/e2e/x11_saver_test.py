@@ -189,6 +189,25 @@ class FullScreen(SaverFixture):
         self.assertEnds(proc)
         self.assertEqual(self.server.windows_named("slidesaver"), [])
 
+    def test_a_paced_effect_shows_every_step_and_yields_to_a_key(self):
+        proc = self.start(self.server, "--effect-seconds", "2", "/s")
+        self.assertTrue(wait_for(lambda: self.server.windows_named("slidesaver")))
+        time.sleep(1.0)
+        midway = self.server.screenshot()
+        final = self.rendered(640, 480)
+        self.assertIsNotNone(ImageChops.difference(midway, final).getbbox(), "a paced wipe is still under way")
+        self.assertEqual(midway.getpixel((5, 240)), (0x20, 0x30, 0x40), "the wipe enters from the right")
+        self.assertTrue(first_slide_shown(self.server))
+        self.assertSame(self.server.screenshot(), final)
+        proc.terminate()
+        self.assertEnds(proc)
+        # A key in the middle of a long paced effect ends the saver without waiting for it.
+        proc = self.start(self.server, "--effect-seconds", "60", "/s")
+        self.assertTrue(wait_for(lambda: self.server.windows_named("slidesaver")))
+        time.sleep(0.5)
+        self.server.x("xdotool", "key", "a")
+        self.assertEnds(proc, seconds=5)
+
     def test_any_key_ends_it(self):
         for key in ["a", "Tab", "F10", "alt"]:
             with self.subTest(key=key):

@@ -4,9 +4,11 @@
 #include <functional>
 #include <ostream>
 #include <stdexcept>
+#include <string>
 #include <vector>
 
 #include "graphics/Bitmap.h"
+#include "interfaces/EffectPace.h"
 #include "rtl/Math.h"
 #include "transitions/CcTransition.h"
 
@@ -96,11 +98,34 @@ std::vector<Offset> PlaySlide(Stage& stage, int32_t number) {
   return offsets;
 }
 
+// Records what an installed pace hears, with the number of drawing steps made by then.
+class PaceRecorder : public EffectPace {
+ public:
+  explicit PaceRecorder(const Recorder& drawn) : drawn_(drawn) { SetEffectPace(this); }
+  ~PaceRecorder() override { SetEffectPace(nullptr); }
+  void EffectBegins(int32_t steps) override { heard.push_back({"begins", steps, drawn_.changes.size()}); }
+  void EffectEnds() override { heard.push_back({"ends", 0, drawn_.changes.size()}); }
+
+  struct Heard {
+    std::string what;
+    int32_t steps;
+    size_t drawnBefore;
+    friend bool operator==(const Heard&, const Heard&) = default;
+  };
+  std::vector<Heard> heard;
+
+ private:
+  const Recorder& drawn_;
+};
+
 TEST(Transition, NumbersOutsideOneToTwentyDrawNothing) {
   for (const int32_t number : {0, 21, -1, INT32_MIN, 1000}) {
     Stage stage(8, 6);
+    PaceRecorder pace(stage.recorder);
     stage.Play(number);
     EXPECT_TRUE(stage.recorder.changes.empty()) << number;
+    EXPECT_TRUE(pace.heard.empty()) << number;
+    EXPECT_EQ(TCcTransition::DrawingSteps(number), 0) << number;
     EXPECT_EQ(stage.OldPixels().size(), 48u) << number;
     EXPECT_EQ(stage.Brush().Color(), clBlue) << number;
   }
@@ -118,8 +143,12 @@ TEST(Transition, StepCountsBrushAndFinalPicture) {
       const bool usesPattern = number >= 9;
       size_t withPattern = 0;
       stage.recorder.probe = [&](size_t) { withPattern += stage.Brush().Bitmap() == &stage.picture; };
+      PaceRecorder pace(stage.recorder);
       stage.Play(number);
       EXPECT_EQ(stage.recorder.changes.size(), static_cast<size_t>(c.steps)) << number;
+      EXPECT_EQ(TCcTransition::DrawingSteps(number), c.steps) << number;
+      const std::vector<PaceRecorder::Heard> heard{{"begins", c.steps, 0}, {"ends", 0, size_t(c.steps)}};
+      EXPECT_EQ(pace.heard, heard) << number;
       EXPECT_EQ(withPattern, usesPattern ? stage.recorder.changes.size() : 0) << number;
       EXPECT_EQ(stage.Brush().Bitmap(), nullptr) << number;
       EXPECT_EQ(stage.Brush().Color(), usesPattern ? clWhite : clBlue) << number;
