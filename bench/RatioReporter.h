@@ -1,7 +1,8 @@
 // Console output of the benchmarks plus a closing table that sets each subject's time
 // against its peer measured in the same run ("<case>/<subject>" beside "<case>/<peer>").
 // The machine is shared, so each side counts with the processor time of its fastest
-// repetition: the time the work takes when nothing else interferes.
+// repetition: the time the work takes when nothing else interferes. Work that another
+// process does for us (an X server) counts with the wall-clock time instead.
 #pragma once
 
 #include <benchmark/benchmark.h>
@@ -20,8 +21,9 @@ inline constexpr char kChildCpuCounter[] = "child_cpu_ms";
 class RatioReporter : public benchmark::ConsoleReporter {
  public:
   // Plain text without colour codes, so that the output reads well in a log.
-  RatioReporter(std::string subject, std::string peer)
-      : ConsoleReporter(OO_Tabular), subject_(std::move(subject)), peer_(std::move(peer)) {}
+  enum class Time { Processor, WallClock };
+  RatioReporter(std::string subject, std::string peer, Time time = Time::Processor)
+      : ConsoleReporter(OO_Tabular), subject_(std::move(subject)), peer_(std::move(peer)), time_(time) {}
 
   void ReportRuns(const std::vector<Run>& runs) override {
     ConsoleReporter::ReportRuns(runs);
@@ -34,7 +36,8 @@ class RatioReporter : public benchmark::ConsoleReporter {
       if (role != subject_ && role != peer_) continue;
       if (std::find(order_.begin(), order_.end(), key) == order_.end()) order_.push_back(key);
       const auto child = run.counters.find(kChildCpuCounter);
-      const double ms = child != run.counters.end() ? child->second.value : run.GetAdjustedCPUTime() * Scale(run.time_unit);
+      const double own = time_ == Time::WallClock ? run.GetAdjustedRealTime() : run.GetAdjustedCPUTime();
+      const double ms = child != run.counters.end() ? child->second.value : own * Scale(run.time_unit);
       auto& best = role == subject_ ? subjectMs_ : peerMs_;
       if (!best.count(key) || ms < best[key]) best[key] = ms;
     }
@@ -71,6 +74,7 @@ class RatioReporter : public benchmark::ConsoleReporter {
   }
 
   std::string subject_, peer_;
+  Time time_;
   std::vector<std::string> order_;
   std::map<std::string, double> subjectMs_, peerMs_;
 };
