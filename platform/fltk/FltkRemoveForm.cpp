@@ -142,7 +142,12 @@ class FltkRemoveForm::Window : public Fl_Double_Window {
     onCancel_ = std::move(onCancel);
   }
 
-  void SetEnabled(bool enabled) { enabled_ = enabled; }
+  // A disabled window takes no input: every input event meant for it, and the close
+  // box's request, is dropped before FLTK hands it to a widget.
+  void SetEnabled(bool enabled) {
+    disabled_ = enabled ? nullptr : this;
+    Fl::event_dispatch(enabled ? nullptr : &Window::DropInput);
+  }
 
   void CentreOnScreen() {
     int x, y, w, h;
@@ -150,20 +155,20 @@ class FltkRemoveForm::Window : public Fl_Double_Window {
     position(x + (w - this->w()) / 2, y + (h - this->h()) / 2);
   }
 
-  int handle(int event) override {
-    if (!enabled_ && IsInput(event)) return 1;  // taken, and dropped
-    return Fl_Double_Window::handle(event);
-  }
-
  private:
   static bool IsInput(int event) {
     switch (event) {
       case FL_PUSH: case FL_RELEASE: case FL_DRAG: case FL_MOUSEWHEEL:
-      case FL_KEYDOWN: case FL_KEYUP: case FL_SHORTCUT:
+      case FL_KEYDOWN: case FL_KEYUP: case FL_SHORTCUT: case FL_CLOSE:
         return true;
       default:
         return false;
     }
+  }
+
+  static int DropInput(int event, Fl_Window* window) {
+    if (window == disabled_ && IsInput(event)) return 1;
+    return Fl::handle_(event, window);
   }
 
   static void Call(Fl_Widget*, void* handler) {
@@ -171,14 +176,11 @@ class FltkRemoveForm::Window : public Fl_Double_Window {
     if (call) call();
   }
 
-  static void CloseBox(Fl_Widget* widget, void*) {
-    auto* window = static_cast<Window*>(widget);
-    if (window->enabled_) window->hide();
-  }
+  static void CloseBox(Fl_Widget* widget, void*) { widget->hide(); }
 
   std::function<void()> onOK_;
   std::function<void()> onCancel_;
-  bool enabled_ = true;
+  static inline Window* disabled_ = nullptr;  // the event dispatch is one for the program
 };
 
 FltkRemoveForm::FltkRemoveForm() {
