@@ -1,0 +1,24 @@
+// Removing one installed saver: its files in a folder, then its uninstall entry.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+// A name that can only denote files in one folder and one key: not empty, not "." or
+// "..", and free of slashes, backslashes, colons, asterisks and question marks.
+bool IsPlainSaverName(std::string_view name);
+
+// Whether the file belongs to the saver as the pattern name + ".*" finds it: the name
+// alone or followed by a dot and any extension, letters compared without regard to case.
+bool MatchesSaverName(std::string_view fileName, std::string_view name);
+
+// The saver's files in the folder (names without the folder), in the order the folder
+// lists them. Hidden entries and directories are passed over.
+std::vector<std::string> FindSaverFiles(const std::string& folder, const std::string& name);
+
+// Deletes the saver's files in the folder (which ends in a path delimiter, or is empty for
+// the current folder), all found before the first is deleted, and then its uninstall
+// entry, whether or not files were found. A file that cannot be deleted stays and does
+// not stop the others. A name that is not plain removes nothing at all.
+void RemoveSaverFiles(const std::string& folder, const std::string& name);
