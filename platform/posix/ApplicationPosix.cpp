@@ -50,3 +50,5 @@ bool TakeUserLock(const std::string& name) {
   ::close(fd);
   return false;
 }
+
+std::vector<std::string> ProgramArguments(int argc, char** argv) { return {argv, argv + argc}; }
