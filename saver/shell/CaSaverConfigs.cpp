@@ -17,9 +17,7 @@ std::string ApplicationTitle() { return ChangeFileExt(ExtractFileName(Applicatio
 // cannot be told; only a name that plainly does not exist counts as free.
 bool SomethingLiesAt(const std::string& path) {
   std::error_code ec;
-  const std::filesystem::file_status status = std::filesystem::symlink_status(path, ec);
-  if (status.type() == std::filesystem::file_type::not_found) return false;
-  return !ec || ec != std::errc::no_such_file_or_directory;
+  return std::filesystem::symlink_status(path, ec).type() != std::filesystem::file_type::not_found;
 }
 
 }  // namespace
