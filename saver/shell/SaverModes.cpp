@@ -20,9 +20,17 @@ class MainSaverForm : public TCaSaverForm {
   ~MainSaverForm() override { CaSaverForm = nullptr; }
 };
 
-}  // namespace
+// "/c:4711" names a window of the settings page that asks; its parent owns the dialog.
+// Whatever the first argument holds, its first three characters are dropped.
+TWindowHandle ReadConfigParent() {
+  const std::string arg = ParamStr(1);
+  const std::string text = arg.size() > 3 ? arg.substr(3) : std::string();
+  const auto h = static_cast<TWindowHandle>(StrToIntDef(text, 0));
+  WindowSystem& windows = CurrentWindowSystem();
+  return h == 0 ? windows.GetForegroundWindow() : windows.GetParent(h);
+}
 
-int32_t Iif(bool condition, int32_t whenTrue, int32_t whenFalse) { return condition ? whenTrue : whenFalse; }
+}  // namespace
 
 TSaverMode ParseSaverMode() {
   if (ParamCount() == 0) return smConfig;
@@ -38,16 +46,6 @@ TSaverMode ParseSaverMode() {
   }
   SaverMode = mode;
   return mode;
-}
-
-// "/c:4711" names a window of the settings page that asks; its parent owns the dialog.
-// Whatever the first argument holds, its first three characters are dropped.
-TWindowHandle ReadConfigParent() {
-  const std::string arg = ParamStr(1);
-  const std::string text = arg.size() > 3 ? arg.substr(3) : std::string();
-  const auto h = static_cast<TWindowHandle>(StrToIntDef(text, 0));
-  WindowSystem& windows = CurrentWindowSystem();
-  return h == 0 ? windows.GetForegroundWindow() : windows.GetParent(h);
 }
 
 void RunConfig() {

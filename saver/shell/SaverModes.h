@@ -23,15 +23,12 @@ extern TWindowHandle ConfigParent;
 TSaverMode ParseSaverMode();
 
 void RunConfig();
-// The owner of the settings dialog as RunConfig records it in ConfigParent: the parent
-// of the window named by "/c:HANDLE", else the foreground window.
-TWindowHandle ReadConfigParent();
 void RunPreview();
 void RunSaver();
 void RunPassword();
 
 // The first integer when the condition holds, else the second.
-int32_t Iif(bool condition, int32_t whenTrue, int32_t whenFalse);
+inline int32_t Iif(bool condition, int32_t whenTrue, int32_t whenFalse) { return condition ? whenTrue : whenFalse; }
 
 // Steps 2 to 5 of the program entry: hides the application's task-bar button, reads the
 // mode and runs its routine. Returns the program's exit code.

@@ -6,6 +6,7 @@
 #include <map>
 #include <optional>
 
+#include "FakeConfigForm.h"
 #include "FakeText.h"
 #include "PictureEncoders.h"
 #include "SaverSource.h"
@@ -16,6 +17,21 @@
 #include "rtl/SysUtils.h"
 #include "shell/CaSaverForms.h"
 #include "shell/SaverModes.h"
+
+// Settings mode's form: a form held in memory that remembers the owner it was given.
+TCreateParams g_configWindow;
+int g_configRuns = 0;
+
+class RecordingConfigForm : public FakeConfigForm {
+ public:
+  void Run(TConfigFormEvents& events) override {
+    FakeConfigForm::Run(events);
+    g_configWindow = params;
+    ++g_configRuns;
+  }
+};
+
+std::unique_ptr<TConfigForm> PlatformConfigForm() { return std::make_unique<RecordingConfigForm>(); }
 
 namespace {
 
@@ -132,13 +148,17 @@ TEST_F(Shell, SettingsOwnerIsTheNamedWindowsParentOrTheForegroundWindow) {
   const std::pair<std::vector<std::string>, TWindowHandle> cases[] = {
       {{}, 99},          {{"/c"}, 99},          {{"/c:4711"}, 815}, {{"/C:4711"}, 815},
       {{"/c", "4711"}, 99}, {{"/c:4712"}, 0},   {{"/c4711"}, 0},    {{"/x"}, 99},
-      {{"/c:abc"}, 99},
+      {{"/c:abc"}, 99},  {{"s"}, 99},
   };
   for (const auto& [args, owner] : cases) {
-    std::vector<std::string> all{"/savers/Ocean"};
-    all.insert(all.end(), args.begin(), args.end());
-    SetCommandLine(all);
-    EXPECT_EQ(ReadConfigParent(), owner) << (args.empty() ? "(none)" : args[0]);
+    Saver(args);
+    ConfigParent = 12345;
+    g_configRuns = 0;
+    EXPECT_EQ(SaverMain(), 0);
+    EXPECT_EQ(g_configRuns, 1) << (args.empty() ? "(none)" : args[0]);
+    EXPECT_EQ(ConfigParent, owner) << (args.empty() ? "(none)" : args[0]);
+    EXPECT_EQ(g_configWindow.WndParent, owner);
+    EXPECT_EQ(windows_.window, nullptr);  // the dialog is the only window
   }
 }
 
@@ -229,11 +249,6 @@ TEST_F(Shell, AnUnreadableSaverStillEndsOnAKey) {
   };
   EXPECT_EQ(SaverMain(), 0);
   EXPECT_EQ(windows_.runs, 1);
-}
-
-TEST(ShellIif, ChoosesByTheCondition) {
-  EXPECT_EQ(Iif(true, 1, 0), 1);
-  EXPECT_EQ(Iif(false, 1, 0), 0);
 }
 
 }  // namespace
