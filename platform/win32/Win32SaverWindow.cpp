@@ -120,7 +120,10 @@ void Win32SaverWindow::CreateCovers() {
 void Win32SaverWindow::Show() {
   const bool child = window_ && (GetWindowLongA(window_, GWL_STYLE) & WS_CHILD);
   if (child) {
-    ShowWindow(window_, SW_SHOWNA);
+    // The host's style made the window visible without showing it: show it now.
+    SetWindowPos(window_, HWND_TOP, 0, 0, 0, 0,
+                 SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE | SWP_SHOWWINDOW | SWP_FRAMECHANGED);
+    RedrawWindow(window_, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
     return;
   }
   Handle();
