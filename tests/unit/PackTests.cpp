@@ -3,13 +3,16 @@
 #include <cstring>
 #include <fstream>
 
-#include "Fifo.h"
 #include "Manifest.h"
 #include "PictureEncoders.h"
 #include "SaverSource.h"
 #include "TempDir.h"
 #include "data/CaUnpack.h"
 #include "rtl/Exceptions.h"
+
+#ifndef _WIN32
+#include "Fifo.h"
+#endif
 
 namespace {
 
@@ -139,6 +142,7 @@ TEST_F(Pack, AMissingFileRaisesTheOpenError) {
   }
 }
 
+#ifndef _WIN32
 TEST_F(Pack, FifosInPlaceOfSaverFilesNeitherBlockNorPassForFiles) {
   // The pack itself.
   const std::string pack = MakeFifo(dir_.File("fifo.epi"));
@@ -181,3 +185,4 @@ TEST_F(Pack, FifosInPlaceOfSaverFilesNeitherBlockNorPassForFiles) {
   EXPECT_TRUE(FinishesAlone(target, [&] { WriteSaverFiles(source, dir_.File("Ocean")); }));
   EXPECT_EQ(TempDir::Read(target), (std::vector<uint8_t>{1, 2, 3}));
 }
+#endif

@@ -1,14 +1,18 @@
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <cstring>
 #include <filesystem>
 
-#include "Fifo.h"
 #include "TempDir.h"
 #include "data/SaverSettings.h"
 #include "rtl/Exceptions.h"
+
+#ifndef _WIN32
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "Fifo.h"
+#endif
 
 namespace {
 
@@ -110,6 +114,8 @@ TEST(Settings, AFailedWriteLeavesTheOldFileWhole) {
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.File("")), {}), 2);
 }
 
+// FIFOs, links, owners and permission bits of POSIX file systems.
+#ifndef _WIN32
 TEST(Settings, AFifoInPlaceOfTheFileCannotBeOpenedAndDoesNotBlock) {
   TempDir dir;
   const std::string fifo = MakeFifo(dir.File("s.epc"));
@@ -158,3 +164,4 @@ TEST(Settings, SavingThroughALinkReplacesTheLinksTargetAndKeepsItsModeAndOwner) 
   EXPECT_EQ(std::distance(fs::directory_iterator(dir.File("")), {}), 4);
   EXPECT_EQ(std::distance(fs::directory_iterator(dir.File("real")), {}), 1);
 }
+#endif
