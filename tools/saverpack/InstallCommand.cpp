@@ -146,8 +146,9 @@ void InstallFile(const CopiedFile& file, const fs::path& folder) {
   if (!ec) fs::permissions(temp, fs::perms::owner_read | fs::perms::owner_write, fs::perm_options::add, ec);
   if (!ec) fs::rename(temp, folder / file.target, ec);
   if (ec) {
-    fs::remove(temp);
-    throw std::runtime_error("cannot copy " + file.source + " to " + (folder / file.target).string() + ": " + ec.message());
+    const std::string why = ec.message();
+    fs::remove(temp, ec);
+    throw std::runtime_error("cannot copy " + file.source + " to " + (folder / file.target).string() + ": " + why);
   }
 }
 
@@ -159,8 +160,9 @@ void InstallLink(const fs::path& target, const fs::path& folder, const std::stri
   fs::create_symlink(target, temp, ec);
   if (!ec) fs::rename(temp, folder / name, ec);
   if (ec) {
-    fs::remove(temp);
-    throw std::runtime_error("cannot make the link " + (folder / name).string() + ": " + ec.message());
+    const std::string why = ec.message();
+    fs::remove(temp, ec);
+    throw std::runtime_error("cannot make the link " + (folder / name).string() + ": " + why);
   }
 }
 
