@@ -65,11 +65,11 @@ grep -q '^ Description: picture-slideshow screen saver$' <<<"$info" || fail "no 
 # Unpacked: the demo installs for a user, linked to the package's own programs.
 dpkg-deb -x "$deb" "$work/root"
 usr=$work/root/usr
-if HOME=$work/home "$usr/bin/saverpack" install "$usr/share/slidesaver/demo/Demo" >"$work/install.log" 2>&1; then
+if HOME=$work/home env -u XDG_DATA_HOME "$usr/bin/saverpack" install "$usr/share/slidesaver/demo/Demo" >"$work/install.log" 2>&1; then
   savers=$work/home/.local/share/slidesaver/savers
   [[ $(readlink "$savers/Demo") == "$usr/bin/slidesaver" ]] || fail "the demo is not linked to the package's slidesaver"
   [[ $(readlink -f "$usr/share/slidesaver/demo/Demo") == "$usr/bin/slidesaver" ]] || fail "the package's Demo link"
-  info=$(HOME=$work/home "$usr/bin/saverpack" info "$savers/Demo")
+  info=$("$usr/bin/saverpack" info "$savers/Demo")
   grep -q '"SaverName": "Demo"' <<<"$info" || fail "the installed demo"
 else
   fail "saverpack install of the package's demo: $(cat "$work/install.log")"

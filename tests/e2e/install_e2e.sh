@@ -161,7 +161,7 @@ done
 
 # The default saver folder is ~/.local/share/slidesaver/savers.
 new_world default
-HOME=$home "$saverpack" install "$demo" >/dev/null || fail "install without XDG_DATA_HOME"
+HOME=$home env -u XDG_DATA_HOME "$saverpack" install "$demo" >/dev/null || fail "install without XDG_DATA_HOME"
 [[ -L $home/.local/share/slidesaver/savers/Demo ]] || fail "not in ~/.local/share/slidesaver/savers"
 
 # Installing again replaces the saver's files: another sound, no saver name of its own
