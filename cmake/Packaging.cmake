@@ -30,13 +30,12 @@ install(FILES ${CMAKE_BINARY_DIR}/demo-link/Demo DESTINATION ${SAVER_DEMO_DESTIN
 
 # The 32-bit Windows programs, when scripts/build-win32 has made them (looked for when
 # the package is made, so that no empty folder comes along without them).
-set(SAVER_WINDOWS_PROGRAMS ${PROJECT_SOURCE_DIR}/build-win32/bin
-    CACHE PATH "Where the 32-bit Windows programs that the package carries are")
+include(${CMAKE_CURRENT_LIST_DIR}/WindowsPrograms.cmake)
 install(CODE "
   foreach(program slidesaver.scr saverremove.exe)
     if(EXISTS \"${SAVER_WINDOWS_PROGRAMS}/\${program}\")
       file(INSTALL \"${SAVER_WINDOWS_PROGRAMS}/\${program}\"
-           DESTINATION \"\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_DATADIR}/slidesaver/windows\"
+           DESTINATION \"\${CMAKE_INSTALL_PREFIX}/${SAVER_WINDOWS_PROGRAMS_DESTINATION}\"
            FILE_PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
     endif()
   endforeach()

@@ -11,3 +11,5 @@ void AddEffectCommand(CLI::App& app);
 void AddRenderCommand(CLI::App& app);
 // install and uninstall (Linux); their exit status goes to exitCode.
 void AddInstallCommands(CLI::App& app, int& exitCode);
+// installer: a Windows installer of a saver, made with makensis.
+void AddInstallerCommand(CLI::App& app, int& exitCode);

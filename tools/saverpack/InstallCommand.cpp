@@ -15,6 +15,7 @@
 
 #include "BaInstall.h"
 #include "Commands.h"
+#include "SaverInstall.h"
 #include "SaverRemoval.h"
 #include "XScreenSaverList.h"
 #include "data/SaverSettings.h"
@@ -26,9 +27,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-// The sound files a saver may have, as the saver's player knows them.
-const std::vector<std::string> kSoundExtensions = {".mp3", ".wav", ".mid", ".rmi"};
 
 std::string HomeFolder() {
   const char* home = std::getenv("HOME");
@@ -43,29 +41,8 @@ fs::path SaversFolder() {
   return (dataHome / "slidesaver/savers").lexically_normal();
 }
 
-// The folder of saverpack's own executable, links resolved: the programs are installed
-// beside it (the package's bin folder, or build/bin).
-fs::path ProgramFolder() { return fs::read_symlink("/proc/self/exe").parent_path(); }
-
-// Why the name cannot be an installed saver's; nothing when it can.
-std::optional<std::string> NameProblem(const std::string& name) {
-  if (!IsPlainSaverName(name)) {
-    return "it is not a plain file name (it is empty, \".\" or \"..\", or holds a slash, backslash, colon, asterisk "
-           "or question mark)";
-  }
-  const std::string upper = UpperCase(name);
-  if (upper == "SLIDESAVER" || upper == "SAVERREMOVE") return "it is the name of one of the programs";
-  if (name.find('.') != std::string::npos) {
-    return "it holds a dot: a saver finds its files by replacing the extension of its own name";
-  }
-  for (const unsigned char c : name) {
-    if (c < 0x20 || c == 0x7f || c == '"') return "it holds a double quote or a control character";
-  }
-  return std::nullopt;
-}
-
 void RequireSaverName(const std::string& name, const char* what) {
-  if (const std::optional<std::string> problem = NameProblem(name)) {
+  if (const std::optional<std::string> problem = SaverNameProblem(name)) {
     throw std::runtime_error(std::string("cannot ") + what + " \"" + name + "\": " + *problem);
   }
 }
@@ -82,16 +59,6 @@ fs::path RequireProgram(const fs::path& folder, const char* name) {
 }
 
 std::string SettingText(const std::string& fixedText) { return Cp1252ToUtf8(fixedText); }
-
-// The sound file's extension from the settings, when the saver has one.
-std::optional<std::string> SoundExtension(const TSaverSettings& settings) {
-  if (!settings.HasSound) return std::nullopt;
-  const std::string ext = FixedText(settings.SoundExt);
-  for (const std::string& known : kSoundExtensions) {
-    if (LowerCase(ext) == known) return ext;
-  }
-  throw std::runtime_error("the settings name a sound file \"" + SettingText(ext) + "\" that is no .mp3, .wav, .mid or .rmi");
-}
 
 struct CopiedFile {
   std::string source;
@@ -227,6 +194,7 @@ bool ListInXScreenSaver(const fs::path& link) {
 int RunInstall(const std::string& saver) {
   const std::string name = ChangeFileExt(ExtractFileName(saver), "");
   RequireSaverName(name, "install");
+  // The programs are installed beside saverpack (the package's bin folder, or build/bin).
   const fs::path bin = ProgramFolder();
   const fs::path slidesaver = RequireProgram(bin, "slidesaver");
   const fs::path saverremove = RequireProgram(bin, "saverremove");

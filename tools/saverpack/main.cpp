@@ -1,6 +1,6 @@
 // saverpack: builds a saver's data files from a manifest, inspects them, extracts
 // pictures, previews effects and renders whole shows to PNG files; on Linux it installs
-// savers for the user and removes them.
+// savers for the user and removes them, and makes Windows installers.
 #include <cstdio>
 #include <exception>
 
@@ -19,6 +19,7 @@ int main(int argc, char** argv) {
   int exitCode = 0;
 #ifndef _WIN32
   AddInstallCommands(app, exitCode);
+  AddInstallerCommand(app, exitCode);
 #endif
   try {
     SetTextEngine(&PlatformTextEngine());

@@ -1,0 +1,136 @@
+// The Windows installer's script as saverpack writes it, and the names it refuses.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "WindowsInstaller.h"
+
+namespace {
+
+size_t Count(const std::string& text, const std::string& part) {
+  size_t n = 0;
+  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+  return n;
+}
+
+TEST(NsisString, GivesTheTextItselfAtInstallTime) {
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"Ocean", "\"Ocean\""},
+      {"", "\"\""},
+      {"C:\\Savers\\", "\"C:\\Savers\\\""},  // a backslash is no escape, even at the end
+      {"$INSTDIR ${NSISDIR} $$", "\"$$INSTDIR $${NSISDIR} $$$$\""},
+      {"say \"hi\"", "\"say $\\\"hi$\\\"\""},
+      {"it's `here`", "\"it's `here`\""},
+      {"two\r\nlines\tand a tab", "\"two$\\r$\\nlines$\\tand a tab\""},
+      {std::string("bell\x07"), "\"bell${U+7}\""},
+      {"Caf\xC3\xA9 ; # not a comment", "\"Caf\xC3\xA9 ; # not a comment\""},
+  };
+  for (const auto& [text, quoted] : cases) EXPECT_EQ(NsisString(text), quoted) << text;
+}
+
+TEST(WindowsSaverName, RefusesWhatTheSystemFolderCannotTakeSafely) {
+  for (const std::string name : {"Ocean", "Sea Life", "Pay$Day's & Co", "O-2_(x)", "Notepad2", "kernel"}) {
+    EXPECT_EQ(WindowsSaverNameProblem(name), std::nullopt) << name;
+  }
+  const std::vector<std::pair<std::string, std::string>> refused = {
+      {"", "plain file name"},
+      {"a/b", "plain file name"},
+      {"a\\b", "plain file name"},
+      {"C:x", "plain file name"},
+      {"*", "plain file name"},
+      {"..", "plain file name"},
+      {"slidesaver", "one of the programs"},
+      {"SaverRemove", "one of the programs"},
+      {"Sea.Life", "dot"},
+      {"say\"hi", "double quote"},
+      {"a<b", "<, > or |"},
+      {"a|b", "<, > or |"},
+      {"Caf\xC3\xA9", "ASCII"},
+      {"OCEANW~1", "tilde"},
+      {"con", "device"},
+      {"Lpt9", "device"},
+      {"KERNEL32", "kernel32.dll"},
+      {"notepad", "notepad.exe"},
+      {"Drivers", "holds drivers"},
+  };
+  for (const auto& [name, why] : refused) {
+    const std::optional<std::string> problem = WindowsSaverNameProblem(name);
+    ASSERT_TRUE(problem) << name;
+    EXPECT_NE(problem->find(why), std::string::npos) << name << ": " << *problem;
+  }
+}
+
+TEST(StandardSystemFile, MatchesAsTheUninstallerDoes) {
+  EXPECT_EQ(StandardSystemFile("User32"), "user32.dll");
+  EXPECT_EQ(StandardSystemFile("CMD"), "cmd.exe");
+  EXPECT_EQ(StandardSystemFile("kernel"), std::nullopt);  // kernel32.dll is no kernel.*
+  EXPECT_EQ(StandardSystemFile("Ocean"), std::nullopt);
+  EXPECT_EQ(StandardSystemFile("dll"), std::nullopt);
+}
+
+WindowsSaver Saver(const std::string& name) {
+  return {name, "Say \"hi\" & $HOME", "Example Ltd.", "https://example.org/?a=1&b=2", ".WAV"};
+}
+
+TEST(NsisScript, EmbedsTheSaverUnderItsNameAndDeletesAnEarlierSound) {
+  const std::string script = NsisScript(Saver("Pay$Day's & Co"));
+  for (const char* line : {"  File \"saverremove.exe\"\n",
+                           "  File \"/oname=Pay$$Day's & Co.scr\" \"slidesaver.scr\"\n",
+                           "  File \"/oname=Pay$$Day's & Co.epc\" \"saver.epc\"\n",
+                           "  File \"/oname=Pay$$Day's & Co.epi\" \"saver.epi\"\n",
+                           "  File \"/oname=Pay$$Day's & Co.wav\" \"saver.wav\"\n",
+                           "  Delete \"$Folder\\Pay$$Day's & Co.mp3\"",
+                           "  Delete \"$Folder\\Pay$$Day's & Co.mid\"",
+                           "  Delete \"$Folder\\Pay$$Day's & Co.rmi\"",
+                           "OutFile \"output.exe\"\n",
+                           "RequestExecutionLevel admin\n"}) {
+    EXPECT_NE(script.find(line), std::string::npos) << line;
+  }
+  EXPECT_EQ(script.find("Pay$D"), std::string::npos) << "a $ of the name that NSIS would read as a variable";
+  EXPECT_EQ(Count(script, "  File \""), 5);
+  EXPECT_EQ(script.find("Delete \"$Folder\\Pay$$Day's & Co.wav"), std::string::npos);
+}
+
+TEST(NsisScript, WritesTheUninstallEntryWithTheQuotedCommand) {
+  const std::string script = NsisScript(Saver("Sea Life"));
+  const std::string key = "HKLM \"Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Sea Life\"";
+  for (const std::string& line : std::vector<std::string>{
+           "  StrCpy $Uninstall \"$\\\"$Folder\\saverremove.exe$\\\" $\\\"Sea Life$\\\"\"\n",
+           "  WriteRegStr " + key + " \"DisplayName\" \"Say $\\\"hi$\\\" & $$HOME\"\n",
+           "  WriteRegStr " + key + " \"UninstallString\" $Uninstall\n",
+           "  WriteRegStr " + key + " \"DisplayIcon\" \"$Folder\\Sea Life.scr\"\n",
+           "  WriteRegStr " + key + " \"Publisher\" \"Example Ltd.\"\n",
+           "  WriteRegStr " + key + " \"URLInfoAbout\" \"https://example.org/?a=1&b=2\"\n",
+           "  WriteRegDWORD " + key + " \"NoModify\" 1\n",
+           "  WriteRegDWORD " + key + " \"NoRepair\" 1\n",
+           "  ReadRegStr $R2 " + key + " \"UninstallString\"\n",
+           "Name \"Say $\\\"hi$\\\" & $$HOME\" \"Say $\\\"hi$\\\" && $$HOME\"\n",
+           "  FindFirst $R0 $R1 \"$Folder\\Sea Life.*\"\n",
+           "  GetFullPathName /SHORT $0 \"$Folder\\Sea Life.scr\"\n",
+       }) {
+    EXPECT_NE(script.find(line), std::string::npos) << line;
+  }
+  // The uninstaller and its entry come before the saver's files.
+  EXPECT_LT(script.find("File \"saverremove.exe\""), script.find("\"UninstallString\" $Uninstall"));
+  EXPECT_LT(script.find("\"UninstallString\" $Uninstall"), script.find("File \"/oname="));
+}
+
+TEST(NsisScript, AcceptsOnlyTheSaversOwnFilesOfAnEarlierInstall) {
+  const std::string script = NsisScript(Saver("Ocean"));
+  for (const char* ext : {".scr", ".epc", ".epi", ".mp3", ".wav", ".mid", ".rmi"}) {
+    EXPECT_NE(script.find(" $R1 == \"Ocean" + std::string(ext) + "\"\n"), std::string::npos) << ext;
+  }
+  EXPECT_EQ(Count(script, " $R1 == "), 7);
+  EXPECT_NE(script.find("  ${If} $R2 == $Uninstall\n"), std::string::npos);
+}
+
+TEST(NsisScript, LeavesOutEmptyValuesAndAbsentSound) {
+  const std::string script = NsisScript({"Ocean", "Ocean", "", "", std::nullopt});
+  EXPECT_EQ(script.find("\"Publisher\""), std::string::npos);
+  EXPECT_EQ(script.find("\"URLInfoAbout\""), std::string::npos);
+  EXPECT_EQ(Count(script, "  File \""), 4);
+  EXPECT_EQ(Count(script, "  Delete \"$Folder\\Ocean."), 4);
+}
+
+}  // namespace
