@@ -8,39 +8,12 @@
 #include <cstdlib>
 
 #include "interfaces/FileSystem.h"
+#include "posix/Descriptor.h"
 #include "posix/LargePages.h"
 #include "rtl/Exceptions.h"
 #include "rtl/SysUtils.h"
 
 namespace {
-
-// Closes the descriptor when it goes out of scope.
-class Fd {
- public:
-  explicit Fd(int fd) : fd_(fd) {}
-  Fd(Fd&& other) noexcept : fd_(other.release()) {}
-  Fd(const Fd&) = delete;
-  Fd& operator=(const Fd&) = delete;
-  ~Fd() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  int get() const { return fd_; }
-  int release() { return std::exchange(fd_, -1); }
-
- private:
-  int fd_;
-};
-
-bool WriteAll(int fd, const uint8_t* data, size_t size) {
-  while (size > 0) {
-    const ssize_t n = ::write(fd, data, size);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    data += n;
-    size -= static_cast<size_t>(n);
-  }
-  return true;
-}
 
 // Opens a regular file for reading without waiting: an open of a FIFO (or of a device) in
 // a file's place could wait for ever. What the descriptor turns out to be is checked on
