@@ -1,0 +1,251 @@
+#!/usr/bin/python3
+"""The Windows installer that `saverpack installer` makes, run under the 32-bit Wine with
+the real 32-bit programs: a silent install into the system folder and its uninstall
+entry (read with Wine's reg), the saver started from there, the saver made the current
+one, its removal through the UninstallString confirmed with xdotool, and the installs
+that the installer refuses because the removal would delete files that are not the
+saver's.
+
+Usage: win32_installer_test.py LINUX_SAVERPACK WINE_RUN WINDOWS_BIN_DIR WINE_PREFIX
+The prefix is a 32-bit one (scripts/test-win32 makes it new for every run); the display
+is DISPLAY's. nsis_script_probe lies beside LINUX_SAVERPACK.
+"""
+import os
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+import unittest
+
+from PIL import Image
+
+SAVERPACK = WINE_RUN = WIN_BIN = PREFIX = None
+SYSTEM = None  # the prefix's system folder
+UNINSTALL = r"HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall"
+DESKTOP = r"HKCU\Control Panel\Desktop"
+LIST = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools", "saverpack",
+                    "windows-system-files.txt")
+
+
+def winpath(path):
+    return "Z:" + path.replace("/", "\\")
+
+
+def wine(*args, timeout=600):
+    return subprocess.run([WINE_RUN, *args], capture_output=True, text=True, errors="replace",
+                          stdin=subprocess.DEVNULL, timeout=timeout)
+
+
+def reg_values(key):
+    """The values of the key as Wine's reg prints them ({name: (type, data)}), or None."""
+    proc = wine("reg", "query", key)
+    if proc.returncode != 0:
+        return None
+    values = {}
+    for line in proc.stdout.splitlines():
+        match = re.match(r"^ {4}(.+?) {4}(REG_\w+) {4}(.*)$", line.rstrip("\r"))
+        if match:
+            values[match.group(1)] = (match.group(2), match.group(3))
+    return values
+
+
+def system_folder():
+    """The system folder's entries, {lower-case name: bytes or None for a folder}."""
+    entries = {}
+    for name in os.listdir(SYSTEM):
+        path = os.path.join(SYSTEM, name)
+        if os.path.isfile(path) and not os.path.islink(path):
+            with open(path, "rb") as f:
+                entries[name.lower()] = f.read()
+        else:
+            entries[name.lower()] = None
+    return entries
+
+
+def read(path):
+    with open(path, "rb") as f:
+        return f.read()
+
+
+def screenshot():
+    png = tempfile.mktemp(suffix=".png")
+    subprocess.run(["import", "-window", "root", png], check=True, capture_output=True)
+    image = Image.open(png).convert("RGB")
+    os.unlink(png)
+    return image
+
+
+def wait_for(predicate, seconds):
+    end = time.monotonic() + seconds
+    while time.monotonic() < end:
+        if predicate():
+            return True
+        time.sleep(0.5)
+    return False
+
+
+def visible_window(name):
+    proc = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", name], capture_output=True, text=True)
+    return proc.stdout.split()[0] if proc.returncode == 0 and proc.stdout.split() else None
+
+
+class InstallerUnderWine(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.dir = tempfile.mkdtemp(prefix="win32-installer-")
+        subprocess.run([SAVERPACK, "demo", cls.dir], check=True, capture_output=True)
+
+    @classmethod
+    def tearDownClass(cls):
+        shutil.rmtree(cls.dir, ignore_errors=True)
+
+    def saver(self, name, saver_name):
+        """The demo saver as NAME with the SaverName, in a folder of its own."""
+        folder = tempfile.mkdtemp(dir=self.dir)
+        with open(os.path.join(self.dir, "Demo.toml"), encoding="utf-8") as f:
+            lines = [line for line in f.read().splitlines() if not line.startswith("SaverName")]
+        toml = os.path.join(self.dir, name + ".toml")
+        with open(toml, "w", encoding="utf-8") as f:
+            f.write(f'SaverName = "{saver_name}"\n' + "\n".join(lines) + "\n")
+        subprocess.run([SAVERPACK, "build", toml, "-o", os.path.join(folder, name)], check=True, capture_output=True)
+        return os.path.join(folder, name)
+
+    def installer(self, saver):
+        out = saver + "-setup.exe"
+        subprocess.run([SAVERPACK, "installer", saver, "-o", out, "--programs", WIN_BIN], check=True,
+                       capture_output=True)
+        return out
+
+    def probe_installer(self, name):
+        """An installer for NAME made from saverpack's script without saverpack's refusals."""
+        stage = tempfile.mkdtemp(dir=self.dir)
+        demo = os.path.join(self.dir, "Demo")
+        for source, staged in [(os.path.join(WIN_BIN, "slidesaver.scr"), "slidesaver.scr"),
+                               (os.path.join(WIN_BIN, "saverremove.exe"), "saverremove.exe"),
+                               (demo + ".epc", "saver.epc"), (demo + ".epi", "saver.epi"), (demo + ".wav", "saver.wav")]:
+            os.symlink(source, os.path.join(stage, staged))
+        script = subprocess.run([os.path.join(os.path.dirname(SAVERPACK), "nsis_script_probe"), name], check=True,
+                                capture_output=True, text=True).stdout
+        with open(os.path.join(stage, "installer.nsi"), "w", encoding="utf-8") as f:
+            f.write(script)
+        subprocess.run(["makensis", "-V2", "-WX", "-INPUTCHARSET", "UTF8", os.path.join(stage, "installer.nsi")],
+                       check=True, capture_output=True)
+        return os.path.join(stage, "output.exe")
+
+    def run_saver(self, program):
+        """Starts the saver full screen, sees a slide, ends it with a key."""
+        proc = subprocess.Popen([WINE_RUN, program, "/s"], stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                                stderr=subprocess.DEVNULL)
+        try:
+            # The pack's pictures (found beside the program) give many colours; a saver
+            # without its files shows only its background.
+            self.assertTrue(wait_for(lambda: len(screenshot().getcolors(1 << 24)) > 200, 120),
+                            f"{program} shows no picture")
+            subprocess.run(["xdotool", "key", "space"], check=True)
+            self.assertEqual(proc.wait(60), 0)
+        finally:
+            if proc.poll() is None:
+                proc.kill()
+
+    def assertRefused(self, installer, before):
+        proc = wine(winpath(installer), "/S")
+        self.assertEqual(proc.returncode, 2, "the installer did not refuse")
+        self.assertEqual(system_folder(), before, "the refused installer changed the system folder")
+
+    def test_0_the_standard_list_holds_every_name_in_a_new_system_folder(self):
+        with open(LIST, encoding="utf-8") as f:
+            listed = set(f.read().split())
+        missing = sorted(set(system_folder()) - listed)
+        self.assertEqual(missing, [], "tools/saverpack/windows-system-files.txt lacks names of this Wine's system "
+                                      "folder: make it again with scripts/windows-system-files")
+
+    def test_1_installs_runs_becomes_current_and_is_removed(self):
+        saver = self.saver("OceanWaves", "Ocean Waves")
+        installer = self.installer(saver)
+        current_before = reg_values(DESKTOP).get("SCRNSAVE.EXE")
+
+        proc = wine(winpath(installer), "/S")
+        self.assertEqual(proc.returncode, 0, proc.stderr[-2000:])
+        files = system_folder()
+        for name, source in [("oceanwaves.scr", os.path.join(WIN_BIN, "slidesaver.scr")),
+                             ("oceanwaves.epc", saver + ".epc"), ("oceanwaves.epi", saver + ".epi"),
+                             ("oceanwaves.wav", saver + ".wav"),
+                             ("saverremove.exe", os.path.join(WIN_BIN, "saverremove.exe"))]:
+            self.assertEqual(files.get(name), read(source), name)
+        folder = "C:\\windows\\system32"
+        self.assertEqual(reg_values(UNINSTALL + r"\OceanWaves"), {
+            "DisplayName": ("REG_SZ", "Ocean Waves"),
+            "UninstallString": ("REG_SZ", f'"{folder}\\saverremove.exe" "OceanWaves"'),
+            "DisplayIcon": ("REG_SZ", f"{folder}\\OceanWaves.scr"),
+            "Publisher": ("REG_SZ", "Demo Pictures Ltd."),
+            "URLInfoAbout": ("REG_SZ", "https://example.org/savers"),
+            "NoModify": ("REG_DWORD", "0x1"),
+            "NoRepair": ("REG_DWORD", "0x1"),
+        })
+        self.assertEqual(reg_values(DESKTOP).get("SCRNSAVE.EXE"), current_before, "a silent install made it current")
+
+        self.run_saver(f"{folder}\\OceanWaves.scr")
+
+        # Again, over the earlier install, and made the current saver: by its short path.
+        proc = wine(winpath(installer), "/S", "/CURRENT")
+        self.assertEqual(proc.returncode, 0, "the installer refused the saver's own earlier install")
+        current = reg_values(DESKTOP).get("SCRNSAVE.EXE", (None, ""))[1]
+        self.assertRegex(current, r"(?i)^C:\\windows\\system32\\[^\\. ]{1,8}\.SCR$")
+        self.assertNotEqual(current.lower(), f"{folder}\\oceanwaves.scr")
+        self.run_saver(current)
+
+        # The system's list of installed programs runs the UninstallString.
+        program, name = re.fullmatch(r'"(.+)" "(.+)"', reg_values(UNINSTALL + r"\OceanWaves")["UninstallString"][1]).groups()
+        remover = subprocess.Popen([WINE_RUN, program, name], stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                                   stderr=subprocess.DEVNULL)
+        try:
+            self.assertTrue(wait_for(lambda: visible_window("^Fennowick$"), 120), "no confirmation window")
+            subprocess.run(["xdotool", "windowfocus", "--sync", visible_window("^Fennowick$")], check=True)
+            subprocess.run(["xdotool", "key", "Return"], check=True)
+            self.assertEqual(remover.wait(60), 0)
+        finally:
+            if remover.poll() is None:
+                remover.kill()
+        after = system_folder()
+        self.assertEqual([f for f in after if f.startswith("oceanwaves")], [])
+        self.assertIn("saverremove.exe", after, "the uninstaller that the other savers share")
+        self.assertIsNone(reg_values(UNINSTALL + r"\OceanWaves"))
+
+    def test_2_refuses_a_saver_named_after_a_system_file(self):
+        for name in ("notepad", "KERNEL32"):
+            before = system_folder()
+            self.assertRefused(self.probe_installer(name), before)
+            self.assertIsNone(reg_values(UNINSTALL + "\\" + name))
+
+    def test_3_refuses_a_file_that_is_not_of_an_earlier_install(self):
+        installer = self.installer(self.saver("Sample", "Sample"))
+        for foreign in ("SAMPLE.TXT", "Sample"):
+            path = os.path.join(SYSTEM, foreign)
+            with open(path, "w") as f:
+                f.write("not the saver's")
+            try:
+                self.assertRefused(installer, system_folder())
+                self.assertIsNone(reg_values(UNINSTALL + r"\Sample"))
+            finally:
+                os.unlink(path)
+        # A Sample.scr with an uninstall entry of another program is no earlier install.
+        path = os.path.join(SYSTEM, "Sample.scr")
+        with open(path, "w") as f:
+            f.write("another program's saver")
+        key = UNINSTALL + r"\Sample"
+        self.assertEqual(wine("reg", "add", key, "/v", "UninstallString", "/d", r"C:\Other\remove.exe", "/f").returncode, 0)
+        try:
+            self.assertRefused(installer, system_folder())
+            self.assertEqual(reg_values(key), {"UninstallString": ("REG_SZ", r"C:\Other\remove.exe")})
+        finally:
+            os.unlink(path)
+            wine("reg", "delete", key, "/f")
+
+
+if __name__ == "__main__":
+    SAVERPACK, WINE_RUN, WIN_BIN, PREFIX = sys.argv[1:5]
+    SYSTEM = os.path.join(PREFIX, "drive_c", "windows", "system32")
+    os.environ["WINEPREFIX"] = PREFIX
+    unittest.main(argv=sys.argv[:1], verbosity=2)
