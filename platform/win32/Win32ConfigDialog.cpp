@@ -33,10 +33,16 @@ HWND HandleOf(TWindowHandle window) { return reinterpret_cast<HWND>(static_cast<
 // The closed box of a drop-down list is as high as its font makes it; the form's design
 // gives the height, so the selection field is made to fit it.
 void SetClosedHeight(HWND comboBox, int height) {
-  RECT r;
-  GetWindowRect(comboBox, &r);
-  const auto field = static_cast<int>(SendMessageA(comboBox, CB_GETITEMHEIGHT, static_cast<WPARAM>(-1), 0));
-  SendMessageA(comboBox, CB_SETITEMHEIGHT, static_cast<WPARAM>(-1), field + height - (r.bottom - r.top));
+  // Systems differ in what the height they report and take counts (Wine adds two pixels
+  // to the one it was given); a second step corrects the first.
+  auto field = static_cast<int>(SendMessageA(comboBox, CB_GETITEMHEIGHT, static_cast<WPARAM>(-1), 0));
+  for (int step = 0; step < 2; ++step) {
+    RECT r;
+    GetWindowRect(comboBox, &r);
+    if (r.bottom - r.top == height) return;
+    field += height - (r.bottom - r.top);
+    SendMessageA(comboBox, CB_SETITEMHEIGHT, static_cast<WPARAM>(-1), field);
+  }
 }
 
 }  // namespace
@@ -81,6 +87,7 @@ void Win32ConfigForm::AddSizeAndIntervals() {
   const HWND edit = AddControl(panel, "EDIT", "", ES_AUTOHSCROLL | WS_TABSTOP, 392, 12, 29, 23, 0, WS_EX_CLIENTEDGE);
   File<Win32Edit>("edtInterval", edit);
   SendMessageA(upDown, UDM_SETBUDDY, reinterpret_cast<WPARAM>(edit), 0);
+  SetWindowPos(upDown, nullptr, Scale(421), Scale(12), Scale(15), Scale(23), SWP_NOZORDER | SWP_NOACTIVATE);  // as designed
   SendMessageA(upDown, UDM_SETRANGE32, 1, 60);
   SendMessageA(upDown, UDM_SETPOS32, 0, 5);
 

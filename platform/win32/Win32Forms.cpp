@@ -222,11 +222,20 @@ void Win32Form::ShowAndRun() {
   ShowWindow(window_, SW_SHOW);  // activation gives the first control the focus
   MSG msg;
   while (running_ && GetMessageA(&msg, nullptr, 0, 0) > 0) {
+    if (DropsInput(msg)) continue;
     if (!IsDialogMessageA(window_, &msg)) {
       TranslateMessage(&msg);
       DispatchMessageA(&msg);
     }
   }
+}
+
+// The system keeps clicks from a disabled window, but keys still reach the active window
+// (or a control that kept the focus), and the dialog keys would press its buttons.
+bool Win32Form::DropsInput(const MSG& msg) const {
+  const bool input = (msg.message >= WM_KEYFIRST && msg.message <= WM_KEYLAST) ||
+                     (msg.message >= WM_MOUSEFIRST && msg.message <= WM_MOUSELAST);
+  return input && !IsWindowEnabled(window_) && (msg.hwnd == window_ || IsChild(window_, msg.hwnd));
 }
 
 void Win32Form::Hide() {

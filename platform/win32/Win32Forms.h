@@ -78,6 +78,8 @@ class Win32Form {
   static LRESULT CALLBACK FormProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
   LRESULT WndProc(UINT message, WPARAM wParam, LPARAM lParam);
   ControlLook& NewLook();
+  // Input for the form or its controls while the form is disabled.
+  bool DropsInput(const MSG& msg) const;
   // The control that had the focus when the form was last active, else the first in tab order.
   HWND RestoredFocus() const;
   // The push button that Enter presses: the focused one, else the designed default.
