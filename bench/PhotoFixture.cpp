@@ -12,19 +12,14 @@
 #include <fstream>
 #include <stdexcept>
 
-#include "PictureEncoders.h"
 #include "SaverSource.h"
 
 extern char** environ;
 
-namespace {
-
 // Smooth colour fields of several wavelengths with fine grain on top, so that the
 // encoder meets both flat areas and detail, as in a photograph.
-std::vector<uint8_t> SynthesizePhoto() {
-  std::vector<uint8_t> rgb(size_t(kWidth) * kHeight * 3);
-  uint32_t noise = 12345;
-  uint8_t* p = rgb.data();
+PhotoSynthesizer::PhotoSynthesizer() : fields_(size_t(kWidth) * kHeight * 3) {
+  int16_t* f = fields_.data();
   for (int y = 0; y < kHeight; ++y) {
     for (int x = 0; x < kWidth; ++x) {
       const double u = x / double(kWidth), v = y / double(kHeight);
@@ -32,15 +27,23 @@ std::vector<uint8_t> SynthesizePhoto() {
           120 + 90 * std::sin(3.1 * u + 1.7 * v) + 25 * std::sin(40 * u * v),
           110 + 80 * std::cos(2.3 * v - 1.1 * u) + 20 * std::sin(55 * v + 9 * u),
           100 + 70 * std::sin(4.2 * (u - v)) + 30 * std::cos(70 * u)};
-      for (const double b : base) {
-        noise = noise * 1664525u + 1013904223u;
-        const int value = int(b) + int(noise >> 28) - 8;
-        *p++ = uint8_t(value < 0 ? 0 : value > 255 ? 255 : value);
-      }
+      for (const double b : base) *f++ = int16_t(b);
     }
   }
-  return rgb;
 }
+
+RgbImage PhotoSynthesizer::Photo(uint32_t grainSeed) const {
+  RgbImage image{kWidth, kHeight, std::vector<uint8_t>(fields_.size())};
+  uint32_t noise = grainSeed;
+  for (size_t i = 0; i < fields_.size(); ++i) {
+    noise = noise * 1664525u + 1013904223u;
+    const int value = fields_[i] + int(noise >> 28) - 8;
+    image.rgb[i] = uint8_t(value < 0 ? 0 : value > 255 ? 255 : value);
+  }
+  return image;
+}
+
+namespace {
 
 void WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes) {
   std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
@@ -51,7 +54,7 @@ void WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes) {
 Files::Files() {
   dir = std::filesystem::temp_directory_path() / ("jpeg-bench-" + std::to_string(::getpid()));
   std::filesystem::create_directories(dir);
-  std::vector<uint8_t> bytes = EncodeJpeg({kWidth, kHeight, SynthesizePhoto()}, kQuality);
+  std::vector<uint8_t> bytes = EncodeJpeg(PhotoSynthesizer().Photo(), kQuality);
   jpegBytes = bytes.size();
   jpeg = (dir / "photo.jpg").string();
   pack = (dir / "photo.epi").string();

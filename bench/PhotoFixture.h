@@ -6,11 +6,25 @@
 
 #include "RatioReporter.h"
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "PictureEncoders.h"
+
 inline constexpr int kWidth = 6000, kHeight = 4000, kQuality = 90;
+
+// Photograph-like kWidth x kHeight pictures: the smooth colour fields are computed once,
+// and each picture lays its own fine grain over them.
+class PhotoSynthesizer {
+ public:
+  PhotoSynthesizer();
+  RgbImage Photo(uint32_t grainSeed = 12345) const;
+
+ private:
+  std::vector<int16_t> fields_;  // red, green, blue per pixel, before the grain
+};
 
 struct Files {
   std::filesystem::path dir;

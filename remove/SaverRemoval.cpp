@@ -1,8 +1,11 @@
 #include "SaverRemoval.h"
 
+#include <exception>
+
 #include "BaInstall.h"
 #include "interfaces/FileSearch.h"
 #include "rtl/SysUtils.h"
+#include "XScreenSaverList.h"
 
 bool IsPlainSaverName(std::string_view name) {
   return !name.empty() && name != "." && name != ".." && name.find_first_of("/\\:*?") == std::string_view::npos;
@@ -27,4 +30,15 @@ void RemoveSaverFiles(const std::string& folder, const std::string& name) {
   if (!IsPlainSaverName(name)) return;
   for (const std::string& file : FindSaverFiles(folder, name)) DeleteFile(folder + file);
   DeleteUninstallEntry(name);
+}
+
+void UninstallSaver(const std::string& folder, const std::string& name) {
+  if (!IsPlainSaverName(name)) return;
+  RemoveSaverFiles(folder, name);
+#ifndef _WIN32
+  try {
+    RemoveFromXScreenSaverList(folder + name);
+  } catch (const std::exception&) {  // nothing is reported
+  }
+#endif
 }

@@ -22,3 +22,9 @@ std::vector<std::string> FindSaverFiles(const std::string& folder, const std::st
 // entry, whether or not files were found. A file that cannot be deleted stays and does
 // not stop the others. A name that is not plain removes nothing at all.
 void RemoveSaverFiles(const std::string& folder, const std::string& name);
+
+// The uninstaller's removal: RemoveSaverFiles, and then on Linux the saver's entry in
+// XScreenSaver's list (~/.xscreensaver), the link folder + name being its program. On
+// Windows the folder is the list of savers: deleting the files takes the saver off it.
+// Nothing is reported: a list that cannot be read or written stays as it is.
+void UninstallSaver(const std::string& folder, const std::string& name);

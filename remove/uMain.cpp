@@ -19,5 +19,5 @@ void TfrmMain::RemoveSaver() {
   // Without the program's own path its folder is unknown: the current folder is not it.
   const std::string exeName = ApplicationExeName();
   if (exeName.empty()) return;
-  RemoveSaverFiles(ExtractFilePath(exeName), ParamStr(1));
+  UninstallSaver(ExtractFilePath(exeName), ParamStr(1));
 }

@@ -25,8 +25,9 @@ class TfrmMain {
   void btnOKClick();
   // Cancel (also Esc): the window closes and nothing is removed.
   void btnCancelClick();
-  // Removes the saver named by the only argument from this program's own folder; with
-  // no argument or more than one, nothing.
+  // Removes the saver named by the only argument from this program's own folder (and
+  // from XScreenSaver's list, see UninstallSaver); with no argument or more than one,
+  // nothing.
   void RemoveSaver();
 
  private:

@@ -1,25 +1,35 @@
 #include "Bitmap.h"
 
-#include <vector>
-
 #include "BmpDecoder.h"
 #include "Stretch.h"
+#include "interfaces/PageMemory.h"
 #include "rtl/Classes.h"
 
 namespace {
 
+// Small bitmaps come from the heap; screen-sized ones get a block of pages of their own.
+// Either way nothing is written here: the bitmap owes its white until it is used.
 class HeapPixelMemory : public PixelMemory {
  public:
   HeapPixelMemory(int32_t width, int32_t height)
-      : pixels_(static_cast<size_t>(width) * static_cast<size_t>(height), ColorToPixel(clWhite)),
+      : bytes_(static_cast<size_t>(width) * static_cast<size_t>(height) * sizeof(Pixel)),
+        pixels_(bytes_ >= kPageBlockMinimum ? static_cast<Pixel*>(AllocatePageBlock(bytes_))
+                                            : new Pixel[bytes_ / sizeof(Pixel)]),
         width_(width),
         height_(height) {}
-  PixelSurface Surface() const override {
-    return {const_cast<Pixel*>(pixels_.data()), width_, height_, width_};
+  HeapPixelMemory(const HeapPixelMemory&) = delete;
+  HeapPixelMemory& operator=(const HeapPixelMemory&) = delete;
+  ~HeapPixelMemory() override {
+    if (bytes_ >= kPageBlockMinimum)
+      FreePageBlock(pixels_, bytes_);
+    else
+      delete[] pixels_;
   }
+  PixelSurface Surface() const override { return {pixels_, width_, height_, width_}; }
 
  private:
-  std::vector<Pixel> pixels_;
+  size_t bytes_;
+  Pixel* pixels_;
   int32_t width_, height_;
 };
 
@@ -43,17 +53,18 @@ void TBitmap::SetSize(int32_t width, int32_t height) {
   memory_ = (width > 0 && height > 0) ? g_factory(width, height) : nullptr;
   surface_ = memory_ ? memory_->Surface() : PixelSurface{nullptr, width, height, 0};
   canvas_.SetSurface(memory_ ? surface_ : PixelSurface{});
+  canvas_.OweFill(clWhite);
 }
 
+// Every pixel of a BMP file is decoded, also those that run-length data skips.
 void TBitmap::LoadFromStream(TMemoryStream& stream) {
   const std::span<const uint8_t> bytes = stream.Remaining();
   const BmpHeader header = ReadBmpHeader(bytes);
-  SetSize(header.Width, header.Height);
-  DecodeBmpPixels(bytes, header, surface_);
+  Overwrite(header.Width, header.Height, [&](const PixelSurface& pixels) { DecodeBmpPixels(bytes, header, pixels); });
   stream.SetPosition(stream.Position() + static_cast<int64_t>(header.FileBytes));
 }
 
 void TBitmap::DrawInto(TCanvas& canvas, const TRect& dest) {
   if (!memory_) return;
-  StretchPixels(surface_, canvas.Surface(), dest, canvas.ClipRect());
+  StretchPixels(Surface(), canvas.Surface(), dest, canvas.ClipRect());
 }

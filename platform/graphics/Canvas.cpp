@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 #include "Bitmap.h"
 #include "Graphic.h"
@@ -41,9 +42,23 @@ void TCanvas::Changed(const TRect& rect) {
   if (observer_) observer_->CanvasChanged(rect);
 }
 
+void TCanvas::PayOwedFill() const {
+  if (!owesFill_) return;
+  owesFill_ = false;
+  FillSolid(surface_, ClipRect(), owedFill_);
+}
+
+void TCanvas::BeforePainting(const TRect& area, bool opaque) {
+  if (opaque && area == ClipRect())
+    owesFill_ = false;
+  else
+    PayOwedFill();
+}
+
 void TCanvas::FillRect(const TRect& rect) {
   const TRect r = Intersect(rect, ClipRect());
   if (!r.IsEmpty()) {
+    BeforePainting(r, true);
     const TBitmap* pattern = Brush.Bitmap();
     if (pattern && !pattern->Empty())
       FillPattern(surface_, r, pattern->Surface());
@@ -62,6 +77,7 @@ void TCanvas::CopyRect(const TRect& dest, TCanvas& source, const TRect& sourceRe
                         source.ClipRect().Bottom + dy));
   if (!r.IsEmpty()) {
     const PixelSurface& src = source.Surface();
+    BeforePainting(r, &source != this);
     for (int32_t y = r.Top; y < r.Bottom; ++y)
       std::memmove(surface_.Row(y) + r.Left, src.Row(y - dy) + (r.Left - dx), static_cast<size_t>(r.Width()) * sizeof(Pixel));
   }
@@ -70,19 +86,39 @@ void TCanvas::CopyRect(const TRect& dest, TCanvas& source, const TRect& sourceRe
 
 void TCanvas::Draw(int32_t x, int32_t y, TGraphic& graphic) {
   const TRect dest = Bounds(x, y, graphic.Width(), graphic.Height());
-  if (!graphic.Empty()) graphic.DrawInto(*this, dest);
+  if (!graphic.Empty()) DrawGraphic(dest, graphic);
   Changed(Intersect(dest, ClipRect()));
 }
 
 void TCanvas::StretchDraw(const TRect& rect, TGraphic& graphic) {
-  if (!graphic.Empty() && !rect.IsEmpty()) graphic.DrawInto(*this, rect);
+  if (!graphic.Empty() && !rect.IsEmpty()) DrawGraphic(rect, graphic);
   Changed(Intersect(rect, ClipRect()));
+}
+
+// A picture paints all of dest that lies on the canvas. Pictures fail, if at all, before
+// they paint anything (a JPEG picture decodes first), and then the fill is still owed.
+void TCanvas::DrawGraphic(const TRect& dest, TGraphic& graphic) {
+  if (Intersect(dest, ClipRect()) != ClipRect()) {
+    PayOwedFill();
+    graphic.DrawInto(*this, dest);
+    return;
+  }
+  const bool owed = std::exchange(owesFill_, false);
+  try {
+    graphic.DrawInto(*this, dest);
+  } catch (...) {
+    owesFill_ = owed;
+    throw;
+  }
 }
 
 void TCanvas::TextOut(int32_t x, int32_t y, std::string_view text) {
   TextEngine& engine = CurrentTextEngine();
   const TRect band = Intersect(Bounds(x, y, engine.TextWidth(Font, text), engine.TextHeight(Font)), ClipRect());
-  if (surface_.Pixels) engine.TextOut(surface_, ClipRect(), x, y, text, Font, Brush.Color());
+  if (surface_.Pixels) {
+    BeforePainting(band, false);
+    engine.TextOut(surface_, ClipRect(), x, y, text, Font, Brush.Color());
+  }
   Changed(band);
 }
 

@@ -43,8 +43,29 @@ class TCanvas {
   int32_t TextWidth(std::string_view text);
   int32_t TextHeight(std::string_view text);
 
-  const PixelSurface& Surface() const { return surface_; }
-  void SetSurface(const PixelSurface& surface) { surface_ = surface; }
+  // The pixels, for reading them or writing them directly: an owed fill is paid first.
+  const PixelSurface& Surface() const {
+    PayOwedFill();
+    return surface_;
+  }
+  // A new surface; whatever fill the old one owed is forgotten.
+  void SetSurface(const PixelSurface& surface) {
+    surface_ = surface;
+    owesFill_ = false;
+  }
+  // Fresh memory whose content is this colour, though nothing has been written yet: the
+  // colour is painted before the pixels are first read or drawn on, unless that first
+  // drawing covers every pixel itself, and then never.
+  void OweFill(TColor color) {
+    owesFill_ = surface_.Pixels != nullptr;
+    owedFill_ = ColorToPixel(color);
+  }
+  // For a writer that sets every pixel before anything reads one (a decoder): the
+  // pixels without the fill they owe.
+  const PixelSurface& SurfaceToOverwrite() {
+    owesFill_ = false;
+    return surface_;
+  }
   void SetObserver(CanvasObserver* observer) { observer_ = observer; }
   // Tells the observer about a change made directly to the surface.
   void Changed(const TRect& rect);
@@ -52,4 +73,13 @@ class TCanvas {
  private:
   PixelSurface surface_;
   CanvasObserver* observer_ = nullptr;
+  // Laziness only: the pixels that everyone sees are the same either way.
+  mutable bool owesFill_ = false;
+  Pixel owedFill_ = 0;
+
+  void PayOwedFill() const;
+  // Before a drawing paints area (already clipped): an owed fill is dropped when the
+  // drawing covers every pixel opaquely, and paid otherwise.
+  void BeforePainting(const TRect& area, bool opaque);
+  void DrawGraphic(const TRect& dest, TGraphic& graphic);
 };

@@ -219,7 +219,7 @@ void DecodeJpeg(std::span<const uint8_t> data, int scale, TBitmap& target) {
 
   if (int64_t{info.output_width} * info.output_height > kMaxJpegPixels)
     throw EOutOfResources("JPEG picture too large to decode");
-  target.SetSize(static_cast<int32_t>(info.output_width), static_cast<int32_t>(info.output_height));
-  PixelSurface surface = target.Surface();
-  decompressor.Run(ink ? &ReadCmykRows : &ReadBgrxRows, &surface);
+  // The decoder writes every row, so the target's white would only be painted over.
+  target.Overwrite(static_cast<int32_t>(info.output_width), static_cast<int32_t>(info.output_height),
+                   [&](PixelSurface surface) { decompressor.Run(ink ? &ReadCmykRows : &ReadBgrxRows, &surface); });
 }

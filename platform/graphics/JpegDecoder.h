@@ -35,7 +35,7 @@ int JpegScaleFor(const JpegHeader& header, int32_t destWidth, int32_t destHeight
 
 // Decodes the picture at 1/scale into target, which it resizes. Throws EOutOfResources
 // before allocating anything when the result would exceed kMaxJpegPixels (or libjpeg's own
-// buffers would grow too large), EInvalidGraphic when the data is bad. Decoding stops at
-// the end-of-image marker (sequential pictures: at their last row), so whatever lies
-// behind the picture is never looked at.
+// buffers would grow too large), EInvalidGraphic when the data is bad; a target that was
+// resized is then white. Decoding stops at the end-of-image marker (sequential pictures:
+// at their last row), so whatever lies behind the picture is never looked at.
 void DecodeJpeg(std::span<const uint8_t> data, int scale, TBitmap& target);

@@ -19,32 +19,10 @@
 #include <vector>
 
 #include "interfaces/SystemRegistry.h"
+#include "posix/Descriptor.h"
 #include "rtl/SysUtils.h"
 
 namespace {
-
-// Closes the descriptor when it goes out of scope.
-class Fd {
- public:
-  Fd() = default;
-  explicit Fd(int fd) : fd_(fd) {}
-  Fd(Fd&& other) noexcept : fd_(other.release()) {}
-  Fd& operator=(Fd&& other) noexcept {
-    if (this != &other) reset(other.release());
-    return *this;
-  }
-  ~Fd() { reset(-1); }
-  int get() const { return fd_; }
-  bool valid() const { return fd_ >= 0; }
-  int release() { return std::exchange(fd_, -1); }
-
- private:
-  void reset(int fd) {
-    if (fd_ >= 0) ::close(fd_);
-    fd_ = fd;
-  }
-  int fd_ = -1;
-};
 
 std::string HomeFolder() {
   if (const char* home = std::getenv("HOME"); home && *home) return home;
@@ -172,19 +150,6 @@ bool MakeFolders(const std::string& path) {
   }
 }
 
-bool WriteAll(int fd, const std::string& text) {
-  const char* data = text.data();
-  size_t size = text.size();
-  while (size > 0) {
-    const ssize_t n = ::write(fd, data, size);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    data += n;
-    size -= static_cast<size_t>(n);
-  }
-  return true;
-}
-
 std::optional<std::string> ReadAll(int dirFd, const std::string& name) {
   const Fd fd(::openat(dirFd, name.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
   struct stat st {};
@@ -276,7 +241,7 @@ void TRegistry::WriteString(const std::string& name, const std::string& value) {
   const std::string target = FindEntry(folder.get(), name, EntryKind::File).value_or(name);
   const std::string temp = TemporaryName(target);
   Fd fd(::openat(folder.get(), temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
-  const bool written = fd.valid() && WriteAll(fd.get(), value) && ::fsync(fd.get()) == 0;
+  const bool written = fd.valid() && WriteAll(fd.get(), value.data(), value.size()) && ::fsync(fd.get()) == 0;
   const bool closed = fd.valid() && ::close(fd.release()) == 0;
   if (!written || !closed || KindAt(folder.get(), target) == EntryKind::Folder ||
       ::renameat(folder.get(), temp.c_str(), folder.get(), target.c_str()) != 0) {

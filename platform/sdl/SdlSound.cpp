@@ -4,11 +4,11 @@
 #include <SDL_mixer.h>
 
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <map>
 #include <vector>
 
+#include "interfaces/FileSystem.h"
+#include "rtl/Exceptions.h"
 #include "rtl/SysUtils.h"
 
 namespace {
@@ -44,11 +44,15 @@ std::vector<std::string> SplitWords(std::string_view text) {
 
 uint32_t ReadLe32(const uint8_t* p) { return p[0] | p[1] << 8 | p[2] << 16 | static_cast<uint32_t>(p[3]) << 24; }
 
-bool ReadWholeFile(const std::string& path, std::vector<uint8_t>& bytes) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  return !in.bad();
+// The whole sound file, read the platform's way: anything but a regular file, such as a
+// FIFO whose open would wait for a writer, is a file that cannot be read.
+bool ReadSoundFile(const std::string& path, std::vector<uint8_t>& bytes) {
+  try {
+    bytes = ReadWholeFile(path, ShareMode::DenyWrite);
+    return true;
+  } catch (const EFOpenError&) {
+    return false;
+  }
 }
 
 // The decoder follows the extension, as the multimedia services choose a device by it.
@@ -150,7 +154,7 @@ struct SdlSound::Device {
   void Open(const MciCommand& command) {
     if (opened.contains(command.alias)) return;  // the alias is in use
     OpenMusic open;
-    if (!ReadWholeFile(command.path, open.bytes)) return;
+    if (!ReadSoundFile(command.path, open.bytes)) return;
     const Mix_MusicType type = MusicTypeOf(command.path);
     std::span<const uint8_t> content(open.bytes);
     if (LowerCase(ExtractFileExt(command.path)) == ".rmi") content = MidiInsideRmi(content);
@@ -189,13 +193,10 @@ struct SdlSound::Device {
 
   void StartWave(const char* fileName, bool loop) {
     // A missing file leaves the device as it is.
-    SDL_RWops* source = SDL_RWFromFile(fileName, "rb");
-    if (!source) return;
-    if (!EnsureOpen()) {
-      SDL_RWclose(source);
-      return;
-    }
-    wave = Mix_LoadWAV_RW(source, SDL_TRUE);
+    std::vector<uint8_t> bytes;
+    if (!ReadSoundFile(fileName, bytes) || bytes.size() > INT32_MAX || !EnsureOpen()) return;
+    // The chunk holds the decoded samples: the file's bytes are needed only while it loads.
+    wave = Mix_LoadWAV_RW(SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size())), SDL_TRUE);
     if (wave && Mix_PlayChannel(kWaveChannel, wave, loop ? -1 : 0) < 0) StopWave();
   }
 };

@@ -1,7 +1,5 @@
 #include "DibSection.h"
 
-#include <algorithm>
-
 #include "rtl/Exceptions.h"
 #include "Win32Headers.h"
 
@@ -25,9 +23,9 @@ class DibSectionMemory : public PixelMemory {
       throw EOutOfResources("Out of system resources");
     }
     previous_ = SelectObject(dc_, bitmap_);
+    // Nothing is written here: a bitmap paints its white when it is first used, and GDI's
+    // text reaches this memory only through a canvas, which pays that white first.
     pixels_ = static_cast<Pixel*>(bits);
-    // A new bitmap is white all over, as the heap bitmaps are.
-    std::fill_n(pixels_, static_cast<size_t>(width) * static_cast<size_t>(height), ColorToPixel(clWhite));
   }
   DibSectionMemory(const DibSectionMemory&) = delete;
   DibSectionMemory& operator=(const DibSectionMemory&) = delete;

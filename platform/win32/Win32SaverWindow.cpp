@@ -1,8 +1,9 @@
 #include "Win32SaverWindow.h"
 
+#include "DibSection.h"
+
 #include <algorithm>
 #include <exception>
-#include <new>
 
 namespace {
 
@@ -44,49 +45,30 @@ Win32SaverWindow::~Win32SaverWindow() {
 }
 
 TCanvas& Win32SaverWindow::Canvas() {
-  if (!dib_) MakeBacking();
+  if (!backing_) MakeBacking();
   return canvas_;
 }
 
 void Win32SaverWindow::SetBounds(int32_t left, int32_t top, int32_t width, int32_t height) {
   const bool resized = width != bounds_.Width() || height != bounds_.Height();
   bounds_ = Bounds(left, top, width, height);
-  if (dib_ && resized) MakeBacking();
+  if (backing_ && resized) MakeBacking();
   if (window_) SetWindowPos(window_, nullptr, left, top, width, height, SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 // A fresh DIB section is zero: black, as the window is.
 void Win32SaverWindow::MakeBacking() {
   FreeBacking();
-  BITMAPINFO info{};
-  info.bmiHeader.biSize = sizeof info.bmiHeader;
-  info.bmiHeader.biWidth = std::max(bounds_.Width(), 1);
-  info.bmiHeader.biHeight = -std::max(bounds_.Height(), 1);  // top-down rows
-  info.bmiHeader.biPlanes = 1;
-  info.bmiHeader.biBitCount = 32;
-  info.bmiHeader.biCompression = BI_RGB;
-  void* bits = nullptr;
-  dib_ = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-  dibDc_ = dib_ ? CreateCompatibleDC(nullptr) : nullptr;
-  if (!dibDc_) {
-    FreeBacking();
-    throw std::bad_alloc();
-  }
-  previous_ = SelectObject(dibDc_, dib_);
-  canvas_.SetSurface({static_cast<Pixel*>(bits), info.bmiHeader.biWidth, -info.bmiHeader.biHeight,
-                      info.bmiHeader.biWidth, dibDc_});
+  backing_ = NewDibSection(std::max(bounds_.Width(), 1), std::max(bounds_.Height(), 1));
+  canvas_.SetSurface(backing_->Surface());
 }
 
 void Win32SaverWindow::FreeBacking() {
-  if (dibDc_) {
-    SelectObject(dibDc_, previous_);
-    DeleteDC(dibDc_);
-  }
-  if (dib_) DeleteObject(dib_);
-  dib_ = nullptr;
-  dibDc_ = nullptr;
   canvas_.SetSurface({});
+  backing_.reset();
 }
+
+HDC Win32SaverWindow::BackingDc() const { return static_cast<HDC>(backing_->Surface().Native); }
 
 // Asking for the handle makes the window: a topmost pop-up owned by the application's
 // hidden window, not yet visible.
@@ -120,7 +102,10 @@ void Win32SaverWindow::CreateCovers() {
 void Win32SaverWindow::Show() {
   const bool child = window_ && (GetWindowLongA(window_, GWL_STYLE) & WS_CHILD);
   if (child) {
-    ShowWindow(window_, SW_SHOWNA);
+    // The host's style made the window visible without showing it: show it now.
+    SetWindowPos(window_, HWND_TOP, 0, 0, 0, 0,
+                 SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE | SWP_SHOWWINDOW | SWP_FRAMECHANGED);
+    RedrawWindow(window_, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
     return;
   }
   Handle();
@@ -140,7 +125,7 @@ void Win32SaverWindow::Close() {
 void Win32SaverWindow::CanvasChanged(const TRect& r) {
   if (!window_ || r.IsEmpty()) return;
   const HDC dc = GetDC(window_);
-  BitBlt(dc, r.Left, r.Top, r.Width(), r.Height(), dibDc_, r.Left, r.Top, SRCCOPY);
+  BitBlt(dc, r.Left, r.Top, r.Width(), r.Height(), BackingDc(), r.Left, r.Top, SRCCOPY);
   ReleaseDC(window_, dc);
   GdiFlush();  // the step is on the screen before the next one is drawn
 }
@@ -149,8 +134,8 @@ void Win32SaverWindow::Paint() {
   PAINTSTRUCT ps;
   const HDC dc = BeginPaint(window_, &ps);
   const RECT& r = ps.rcPaint;
-  if (dib_)
-    BitBlt(dc, r.left, r.top, r.right - r.left, r.bottom - r.top, dibDc_, r.left, r.top, SRCCOPY);
+  if (backing_)
+    BitBlt(dc, r.left, r.top, r.right - r.left, r.bottom - r.top, BackingDc(), r.left, r.top, SRCCOPY);
   else
     FillRect(dc, &r, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
   EndPaint(window_, &ps);

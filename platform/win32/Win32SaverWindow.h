@@ -4,8 +4,10 @@
 // with one BitBlt of the changed rectangle.
 #pragma once
 
+#include <memory>
 #include <vector>
 
+#include "graphics/Bitmap.h"
 #include "graphics/Canvas.h"
 #include "interfaces/Windowing.h"
 #include "Win32Headers.h"
@@ -35,6 +37,7 @@ class Win32SaverWindow : public SaverWindow, private CanvasObserver {
   void CreateCovers();
   void MakeBacking();
   void FreeBacking();
+  HDC BackingDc() const;
   void Paint();
 
   HWND owner_;
@@ -42,9 +45,7 @@ class Win32SaverWindow : public SaverWindow, private CanvasObserver {
   TRect bounds_;
   HWND window_ = nullptr;
   std::vector<HWND> covers_;
-  HBITMAP dib_ = nullptr;
-  HDC dibDc_ = nullptr;
-  HGDIOBJ previous_ = nullptr;
+  std::unique_ptr<PixelMemory> backing_;  // a DIB section: GDI draws text into it too
   TCanvas canvas_;
   bool closed_ = false;
 };

@@ -88,6 +88,9 @@ void TCbScreenSaver::TimerTick() {
     FTimer->SetEnabled(false);
     PrepareFrame();
     RunRandomTransition();
+    // Random order without pictures has slide 0 and nothing else: once it is shown, no
+    // later tick could change the picture, so the timer rests.
+    if (!FSettings.Sequential && FSettings.ImageCount == 0) return;
     FTimer->SetInterval(static_cast<uint32_t>(FIntervalMs));
     FTimer->SetEnabled(true);
   } catch (const std::exception& e) {

@@ -66,7 +66,8 @@ class XServer:
 
     def __init__(self, *args, program="Xvfb", env=None):
         read, write = os.pipe()
-        self.proc = subprocess.Popen([program, "-displayfd", str(write), "-nolisten", "tcp", *args],
+        # -noreset: the server would otherwise start over each time its last client leaves.
+        self.proc = subprocess.Popen([program, "-displayfd", str(write), "-nolisten", "tcp", "-noreset", *args],
                                      pass_fds=(write,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, env=env)
         os.close(write)
         with os.fdopen(read) as f:
@@ -93,6 +94,19 @@ class XServer:
     def windows_named(self, name):
         tree = self.x("xwininfo", "-root", "-tree")
         return [line for line in tree.splitlines() if f'"{name}"' in line]
+
+
+def cursor_shown(server):
+    """Whether the pointer shows a cursor with any visible pixel (XFixes)."""
+    from Xlib import display
+    from Xlib.ext import xfixes  # noqa: F401  (registers the extension's requests)
+    d = display.Display(server.display)
+    try:
+        d.xfixes_query_version()
+        image = d.xfixes_get_cursor_image(d.screen().root)
+        return any(pixel >> 24 for pixel in image.cursor_image)
+    finally:
+        d.close()
 
 
 def wait_for(predicate, seconds=10.0):
@@ -154,16 +168,22 @@ class SaverFixture(unittest.TestCase):
 
 
 def first_slide_shown(server, window="root"):
-    """True once the screen has stopped changing after the first slide's effect."""
-    last = [None]
+    """True once the first slide is up: the screen shows more than the background and has
+    not changed for a second (the next slide is half a minute away)."""
+    shots = []
 
     def settled():
         shot = server.screenshot(window)
-        same = last[0] is not None and ImageChops.difference(shot, last[0]).getbbox() is None
-        last[0] = shot
-        return same and shot.getpixel((shot.width // 2, shot.height // 2)) != (0x20, 0x30, 0x40)
+        if shots and ImageChops.difference(shot, shots[-1]).getbbox() is not None:
+            shots.clear()
+        shots.append(shot)
+        return len(shots) >= 5 and shot.getpixel((shot.width // 2, shot.height // 2)) != (0x20, 0x30, 0x40)
 
-    return wait_for(settled, 15)
+    def spaced():
+        time.sleep(0.2)
+        return settled()
+
+    return wait_for(spaced, 20)
 
 
 class FullScreen(SaverFixture):
@@ -178,6 +198,7 @@ class FullScreen(SaverFixture):
         self.assertTrue(first_slide_shown(self.server))
         self.assertSame(self.server.screenshot(), self.rendered(640, 480))
         self.assertEqual(len(self.server.windows_named("slidesaver")), 1)
+        self.assertFalse(cursor_shown(self.server), "the cursor is hidden while the saver runs")
         for i in range(3):
             self.server.x("xdotool", "mousemove", str(100 + 20 * i), "100")
         time.sleep(0.5)
@@ -188,6 +209,7 @@ class FullScreen(SaverFixture):
         self.server.x("xdotool", "mousemove", "300", "300")
         self.assertEnds(proc)
         self.assertEqual(self.server.windows_named("slidesaver"), [])
+        self.assertTrue(cursor_shown(self.server), "the cursor comes back")
 
     def test_a_paced_effect_shows_every_step_and_yields_to_a_key(self):
         proc = self.start(self.server, "--effect-seconds", "2", "/s")

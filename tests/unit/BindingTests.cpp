@@ -86,10 +86,12 @@ TEST_F(Binding, WithoutFilesTheShowHaltsOnTheBackground) {
   SetCommandLine({dir_.File("Nothing.scr")});
   Start(false);
   // All-zero settings: random order without pictures shows the white title bitmap,
-  // copied at once since no effect is allowed.
+  // copied at once since no effect is allowed, and then nothing more.
   ASSERT_EQ(session_.timers.FireEnabled(), 1);
   EXPECT_EQ(saver_->CurrentIndex(), 0);
   EXPECT_EQ(saver_->LastEffect(), 0);
+  EXPECT_EQ(window_.Surface().Row(0)[0], ColorToPixel(clWhite));
+  EXPECT_EQ(session_.timers.FireEnabled(), 0);
 }
 
 TEST_F(Binding, AMissingPackHaltsTheFirstPictureSlide) {

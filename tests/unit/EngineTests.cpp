@@ -129,11 +129,15 @@ TEST_F(Engine, RandomOrderWithOnePictureAlternatesWithTheTitleBitmap) {
   EXPECT_EQ(Slides(Run(6)), (std::vector<int>{1, 0, 1, 0, 1, 0}));
 }
 
-TEST_F(Engine, RandomOrderWithoutPicturesShowsTheTitleOnEveryTick) {
-  Make(Settings(0, false, true, {2}));
-  const auto shown = Run(4);
-  EXPECT_EQ(Slides(shown), (std::vector<int>{0, 0, 0, 0}));
-  EXPECT_EQ(shown[0].second, 2);
+TEST_F(Engine, RandomOrderWithoutPicturesShowsTheTitleOnceAndTheTimerRests) {
+  for (const bool title : {true, false}) {
+    SCOPED_TRACE(title);
+    Make(Settings(0, false, title, {2}));
+    const auto shown = Run(4);
+    EXPECT_EQ(shown, (std::vector<std::pair<int, int>>{{0, 2}}));
+    EXPECT_FALSE(saver_->Halted());
+    TCbScreenSaver::Stop(std::move(saver_));
+  }
 }
 
 TEST_F(Engine, WithoutAnyEffectTheFrameIsCopiedAtOnce) {

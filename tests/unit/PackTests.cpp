@@ -1,12 +1,18 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <fstream>
 
+#include "Manifest.h"
 #include "PictureEncoders.h"
 #include "SaverSource.h"
 #include "TempDir.h"
 #include "data/CaUnpack.h"
 #include "rtl/Exceptions.h"
+
+#ifndef _WIN32
+#include "Fifo.h"
+#endif
 
 namespace {
 
@@ -135,3 +141,48 @@ TEST_F(Pack, AMissingFileRaisesTheOpenError) {
     EXPECT_EQ(std::string(e.what()), "Cannot open file " + missing);
   }
 }
+
+#ifndef _WIN32
+TEST_F(Pack, FifosInPlaceOfSaverFilesNeitherBlockNorPassForFiles) {
+  // The pack itself.
+  const std::string pack = MakeFifo(dir_.File("fifo.epi"));
+  bool refused = false;
+  EXPECT_TRUE(FinishesAlone(pack, [&] {
+    try {
+      reader_.Open(pack);
+    } catch (const EFOpenError&) {
+      refused = true;
+    }
+  }));
+  EXPECT_TRUE(refused);
+
+  // A picture or the sound that saverpack reads for a saver.
+  struct Case {
+    const char* manifest;
+    const char* fifo;
+  };
+  for (const Case c : {Case{"[[Pictures]]\nFile = \"picture.jpg\"\n", "picture.jpg"}, Case{"Sound = \"tune.mp3\"\n", "tune.mp3"}}) {
+    SCOPED_TRACE(c.fifo);
+    TempDir dir;
+    const std::string fifo = MakeFifo(dir.File(c.fifo));
+    std::ofstream(dir.File("m.toml")) << c.manifest;
+    std::string reason;
+    EXPECT_TRUE(FinishesAlone(fifo, [&] {
+      try {
+        LoadManifest(dir.File("m.toml"), {});
+      } catch (const std::runtime_error& e) {
+        reason = e.what();
+      }
+    }));
+    EXPECT_NE(reason.find("cannot open " + fifo), std::string::npos) << reason;
+  }
+
+  // The sound that saverpack writes beside a saver: a FIFO there is replaced, not opened.
+  SaverSource source;
+  source.soundFile = dir_.Write("tune.wav", {1, 2, 3});
+  SetFixedText(source.settings.SoundExt, ".wav");
+  const std::string target = MakeFifo(dir_.File("Ocean.wav"));
+  EXPECT_TRUE(FinishesAlone(target, [&] { WriteSaverFiles(source, dir_.File("Ocean")); }));
+  EXPECT_EQ(TempDir::Read(target), (std::vector<uint8_t>{1, 2, 3}));
+}
+#endif

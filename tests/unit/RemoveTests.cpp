@@ -73,7 +73,7 @@ std::set<std::string> Snapshot(const fs::path& root) {
 // folder outside it, and the registry under home/data.
 class Scene {
  public:
-  Scene() : data_("XDG_DATA_HOME", home_.File("data")) {
+  Scene() : data_("XDG_DATA_HOME", home_.File("data")), homeVar_("HOME", home_.File("")) {
     fs::create_directories(Savers());
     fs::create_directories(Outside());
   }
@@ -123,6 +123,7 @@ class Scene {
  private:
   TempDir home_;
   ScopedEnv data_;
+  ScopedEnv homeVar_;  // XScreenSaver's list, ~/.xscreensaver, lies there
 };
 
 // Records what the handlers ask of the window, and what the saver folder held when the
@@ -197,6 +198,8 @@ TEST(Removal, NamesThatAreNoPlainFileNameRemoveNothing) {
     scene.Files(kDemoFiles);
     scene.Files({"a", "b", "a?", "Dem?.scr"});
     WriteText(scene.Home() / "Demo.scr", "beside the saver folder");
+    WriteText(scene.Home() / ".xscreensaver", "programs: \\\n  " + (scene.Savers() / "Demo").string() + " /s \\n\\\n  " +
+                                                  (scene.Home() / "Demo").string() + " /s \\n\\\n\n");
     for (const char* key : {"Demo", "Demo\\Sub", "a", "b", ".Demo"}) scene.Entry(key);
     const std::set<std::string> before = Snapshot(scene.Home());
     scene.Arguments(args);
@@ -217,6 +220,22 @@ TEST(Removal, OKRemovesWhileDisabledAndThenCloses) {
   EXPECT_EQ(form.calls, (std::vector<std::string>{"disable", "hourglass", "close"}));
   EXPECT_EQ(form.filesAtClose, (std::set<std::string>{"Other.scr"}));
   EXPECT_EQ(scene.Entries(), std::set<std::string>{});
+}
+
+TEST(Removal, OKAlsoTakesTheSaverOffXScreenSaversList) {
+  Scene scene;
+  scene.Files({"Demo", "Demo.epc", "Other"});
+  scene.Entry("Demo");
+  const std::string other = (scene.Savers() / "Other").string() + " /s";
+  const std::string list = "programs:\t\\\n  qix --root \\n\\\n";
+  WriteText(scene.Home() / ".xscreensaver", "selected: 2\n" + list + "  " + (scene.Savers() / "Demo").string() +
+                                                " /s \\n\\\n  " + other + " \\n\\\n\n");
+  scene.Arguments({"Demo"});
+  FakeForm form(scene);
+  TfrmMain(form).btnOKClick();
+  EXPECT_EQ(scene.SaverFolderNames(), std::set<std::string>{"Other"});
+  EXPECT_EQ(ReadText(scene.Home() / ".xscreensaver"), "selected: 1\n" + list + "  " + other + " \\n\\\n\n");
+
 }
 
 TEST(Removal, CancelClosesAndRemovesNothing) {

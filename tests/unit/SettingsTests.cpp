@@ -7,6 +7,13 @@
 #include "data/SaverSettings.h"
 #include "rtl/Exceptions.h"
 
+#ifndef _WIN32
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "Fifo.h"
+#endif
+
 namespace {
 
 std::vector<uint8_t> Bytes(const TSaverSettings& s) {
@@ -106,3 +113,55 @@ TEST(Settings, AFailedWriteLeavesTheOldFileWhole) {
   EXPECT_EQ(TempDir::Read(path), old);
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.File("")), {}), 2);
 }
+
+// FIFOs, links, owners and permission bits of POSIX file systems.
+#ifndef _WIN32
+TEST(Settings, AFifoInPlaceOfTheFileCannotBeOpenedAndDoesNotBlock) {
+  TempDir dir;
+  const std::string fifo = MakeFifo(dir.File("s.epc"));
+  bool refused = false;
+  EXPECT_TRUE(FinishesAlone(fifo, [&] {
+    try {
+      ReadSettingsFile(fifo);
+    } catch (const EFOpenError& e) {
+      refused = std::string(e.what()) == "Cannot open file " + fifo;
+    }
+  }));
+  EXPECT_TRUE(refused);
+}
+
+TEST(Settings, SavingThroughALinkReplacesTheLinksTargetAndKeepsItsModeAndOwner) {
+  namespace fs = std::filesystem;
+  TempDir dir;
+  fs::create_directories(dir.File("real"));
+  const std::string target = dir.Write("real/Ocean.epc", std::vector<uint8_t>(77965, 3));
+  ASSERT_EQ(::chmod(target.c_str(), 0640), 0);
+  // Only a privileged process may give a file away; the owner is then kept too.
+  const bool mayChown = ::geteuid() == 0 && ::chown(target.c_str(), 4321, 4322) == 0;
+  fs::create_symlink("real/Ocean.epc", dir.File("Ocean.epc"));
+  fs::create_symlink(target, dir.File("Absolute.epc"));
+  fs::create_symlink("Ocean.epc", dir.File("Chain.epc"));
+
+  int32_t interval = 0;
+  for (const char* link : {"Ocean.epc", "Absolute.epc", "Chain.epc"}) {
+    SCOPED_TRACE(link);
+    TSaverSettings s = ZeroSettings();
+    s.IntervalSeconds = ++interval;
+    WriteSettingsFile(dir.File(link), s);
+    EXPECT_TRUE(fs::is_symlink(dir.File(link)));
+    EXPECT_EQ(TempDir::Read(target), Bytes(s));
+    struct stat st {};
+    ASSERT_EQ(::stat(target.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+    if (mayChown) {
+      EXPECT_EQ(st.st_uid, 4321u);
+      EXPECT_EQ(st.st_gid, 4322u);
+    }
+  }
+  EXPECT_EQ(fs::read_symlink(dir.File("Ocean.epc")), "real/Ocean.epc");
+  EXPECT_EQ(fs::read_symlink(dir.File("Chain.epc")), "Ocean.epc");
+  // No temporary file is left beside the links or beside the target.
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir.File("")), {}), 4);
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir.File("real")), {}), 1);
+}
+#endif

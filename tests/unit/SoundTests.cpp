@@ -10,6 +10,7 @@
 #include <numbers>
 #include <thread>
 
+#include "Fifo.h"
 #include "TempDir.h"
 #include "engine/CdSound.h"
 #include "headless/RecordingSound.h"
@@ -435,6 +436,19 @@ TEST_F(SdlPlayback, UnplayableFilesAreIgnored) {
   player.Stop();
   output.WaitUntil(0.2);
   EXPECT_EQ(output.Peak(0.0, 0.2), 0);
+}
+
+TEST_F(SdlPlayback, AFifoNamedLikeTheSoundIsNoFileToPlay) {
+  for (const char* name : {"Fifo.mp3", "Fifo.wav"}) {
+    SCOPED_TRACE(name);
+    const std::string fifo = MakeFifo(dir.File(name));
+    EXPECT_TRUE(FinishesAlone(fifo, [&] {
+      TCdSound player;
+      player.Play(fifo);
+      player.Stop();
+    }));
+  }
+  EXPECT_FALSE(output.Exists());
 }
 
 TEST(SdlSoundWithoutDevice, IgnoresEveryCall) {

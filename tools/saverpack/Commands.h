@@ -9,3 +9,5 @@ void AddExtractCommand(CLI::App& app);
 void AddDemoCommand(CLI::App& app);
 void AddEffectCommand(CLI::App& app);
 void AddRenderCommand(CLI::App& app);
+// install and uninstall (Linux); their exit status goes to exitCode.
+void AddInstallCommands(CLI::App& app, int& exitCode);

@@ -4,12 +4,13 @@
 
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <limits>
 #include <map>
 #include <stdexcept>
 
+#include "interfaces/FileSystem.h"
 #include "rtl/Cp1252.h"
+#include "rtl/Exceptions.h"
 
 namespace fs = std::filesystem;
 
@@ -124,10 +125,13 @@ void ReadFont(const toml::table& t, TFontSpec& font, const std::string& where) {
   if (const toml::node* color = t.get("Color")) font.Color = ReadColor(*color, where + "Color");
 }
 
+// Read the saver's way: anything but a regular file, a FIFO for one, cannot be opened.
 std::vector<uint8_t> ReadFileBytes(const fs::path& file, const std::string& where) {
-  std::ifstream in(file, std::ios::binary);
-  if (!in) Fail(where, "cannot open " + file.string());
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  try {
+    return ReadWholeFile(file.string(), ShareMode::DenyWrite);
+  } catch (const EFOpenError&) {
+    Fail(where, "cannot open " + file.string());
+  }
 }
 
 StoredPicture ReadPicture(const toml::table& t, const fs::path& folder, TCaptionEntry& caption, const std::string& where) {
@@ -169,8 +173,9 @@ void ReadSound(const toml::table& t, const fs::path& folder, SaverSource& source
 
 SaverSource LoadManifest(const std::string& manifestFile, const PictureProgress& progress) {
   toml::table t;
+  const std::vector<uint8_t> text = ReadWholeFile(manifestFile, ShareMode::DenyWrite);
   try {
-    t = toml::parse_file(manifestFile);
+    t = toml::parse(std::string_view(reinterpret_cast<const char*>(text.data()), text.size()), manifestFile);
   } catch (const toml::parse_error& e) {
     Fail(manifestFile + ":" + std::to_string(e.source().begin.line), std::string(e.description()));
   }

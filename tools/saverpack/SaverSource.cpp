@@ -1,11 +1,11 @@
 #include "SaverSource.h"
 
 #include <cstring>
-#include <filesystem>
 #include <stdexcept>
 
 #include "data/CaUnpack.h"
 #include "interfaces/FileSystem.h"
+#include "rtl/Exceptions.h"
 #include "rtl/SysUtils.h"
 
 namespace {
@@ -46,9 +46,13 @@ void WriteSaverFiles(const SaverSource& source, const std::string& outBase) {
   const std::vector<uint8_t> pack = BuildPackBytes(source.pictures);
   WriteFileReplacing(outBase + ".epi", pack);
   if (source.soundFile) {
-    const std::string target = outBase + FixedText(source.settings.SoundExt);
-    std::error_code ec;
-    std::filesystem::copy_file(*source.soundFile, target, std::filesystem::copy_options::overwrite_existing, ec);
-    if (ec) throw std::runtime_error("cannot copy the sound " + *source.soundFile + " to " + target + ": " + ec.message());
+    // Read and written as the other files are: a FIFO in the way blocks neither.
+    std::vector<uint8_t> sound;
+    try {
+      sound = ReadWholeFile(*source.soundFile, ShareMode::DenyWrite);
+    } catch (const EFOpenError&) {
+      throw std::runtime_error("cannot open the sound " + *source.soundFile);
+    }
+    WriteFileReplacing(outBase + FixedText(source.settings.SoundExt), sound);
   }
 }

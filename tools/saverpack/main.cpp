@@ -1,5 +1,6 @@
 // saverpack: builds a saver's data files from a manifest, inspects them, extracts
-// pictures, previews effects and renders whole shows to PNG files.
+// pictures, previews effects and renders whole shows to PNG files; on Linux it installs
+// savers for the user and removes them.
 #include <cstdio>
 #include <exception>
 
@@ -7,7 +8,7 @@
 #include "interfaces/TextEngine.h"
 
 int main(int argc, char** argv) {
-  CLI::App app{"saverpack: make, inspect and preview picture-slideshow savers"};
+  CLI::App app{"saverpack: make, inspect, preview and install picture-slideshow savers"};
   app.require_subcommand(1);
   AddBuildCommand(app);
   AddInfoCommand(app);
@@ -15,6 +16,10 @@ int main(int argc, char** argv) {
   AddDemoCommand(app);
   AddEffectCommand(app);
   AddRenderCommand(app);
+  int exitCode = 0;
+#ifndef _WIN32
+  AddInstallCommands(app, exitCode);
+#endif
   try {
     SetTextEngine(&PlatformTextEngine());
     app.parse(argc, argv);
@@ -24,5 +29,5 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "saverpack: %s\n", e.what());
     return 1;
   }
-  return 0;
+  return exitCode;
 }

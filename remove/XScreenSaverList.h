@@ -1,0 +1,45 @@
+// A saver's entry in XScreenSaver's list of programs, the `programs:` value of the user's
+// ~/.xscreensaver. The value runs over several lines, each ending in a backslash; the
+// entries are separated by "\n", and the `selected:` index counts them. Entries are
+// added at the end and removed as whole lines, so that every other line stays as the
+// user (or XScreenSaver itself) wrote it and `selected:` keeps naming the same program.
+#pragma once
+
+#include <optional>
+#include <string>
+
+// The command XScreenSaver runs for the saver: its program, quoted for the shell where
+// needed, and "/s".
+std::string XScreenSaverCommand(const std::string& saverPath);
+
+// The text of a ~/.xscreensaver file with the saver added as the last entry of
+// `programs:`, in the file's own line form; the same text when an entry already runs
+// that program; nothing when the file has no `programs:` list.
+std::optional<std::string> AddToProgramsList(const std::string& text, const std::string& saverPath);
+
+// The text with every entry that runs the saver's program taken out (its whole lines),
+// and `selected:` moved down by the entries taken out before it.
+std::string RemoveFromProgramsList(const std::string& text, const std::string& saverPath);
+
+// The user's ~/.xscreensaver (from HOME); empty when HOME is not set.
+std::string XScreenSaverFile();
+// Where the file's contents are kept before each change made here.
+std::string XScreenSaverBackupFile();
+
+enum class ListChange {
+  Added,           // the entry was appended
+  AlreadyListed,   // an entry runs the program already: nothing changed
+  Removed,         // entries were taken out
+  NotListed,       // no entry runs the program: nothing changed
+  NoFile,          // there is no ~/.xscreensaver (or no HOME)
+  NoProgramsList,  // the file has no `programs:` list
+};
+
+// Adds the saver to ~/.xscreensaver as the last entry of `programs:`. The file is
+// changed only when an entry is added: its old contents go to the backup file first, and
+// it is replaced whole (a link to it is followed, its permissions are kept). Throws the
+// platform's file exceptions when it cannot be read or written.
+ListChange AddToXScreenSaverList(const std::string& saverPath);
+
+// Takes the saver's entries out of ~/.xscreensaver, the same way.
+ListChange RemoveFromXScreenSaverList(const std::string& saverPath);

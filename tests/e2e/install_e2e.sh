@@ -1,0 +1,212 @@
+#!/usr/bin/env bash
+# saverpack install and uninstall in a temporary HOME and XDG_DATA_HOME: the demo saver's
+# files, its links, its uninstall entry and its line in ~/.xscreensaver (a file written by
+# XScreenSaver's settings program, or none). The saverremove link, started with the
+# UninstallString on a virtual X display and confirmed with xdotool, and saverpack
+# uninstall each take away everything the install made but the shared pieces, and nothing
+# else. Replacing an install, a foreign file in the way and hostile names.
+# Usage: install_e2e.sh SAVERPACK FIXTURES  (slidesaver and saverremove lie beside saverpack)
+set -euo pipefail
+
+if [[ "${1:-}" != --on-display ]]; then
+  exec xvfb-run -a -s "-screen 0 1024x768x24" bash "$0" --on-display "$@"
+fi
+shift
+saverpack=$(realpath "$1")
+fixtures=$(realpath "$2")
+bin=$(dirname "$saverpack")
+export LSAN_OPTIONS="suppressions=$(dirname "$(realpath "$0")")/lsan.supp:print_suppressions=0"
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+failures=0
+uninstall_key=slidesaver/registry/HKEY_LOCAL_MACHINE/Software/Microsoft/Windows/CurrentVersion/Uninstall
+
+fail() {
+  echo "FAIL: $*" >&2
+  failures=$((failures + 1))
+}
+
+expect_eq() {  # what expected actual
+  [[ "$2" == "$3" ]] || fail "$1: expected [$2], got [$3]"
+}
+
+# The demo saver, made by the tool itself.
+"$saverpack" demo "$work/demo" >/dev/null
+demo=$work/demo/Demo
+
+# A copy of a saver's files under another name, with the settings record patched:
+# copy_saver FROM TO [SaverName] [SoundExt]
+copy_saver() {
+  local from=$1 to=$2
+  mkdir -p "$(dirname "$to")"
+  cp "$from.epc" "$to.epc"
+  cp "$from.epi" "$to.epi"
+  python3 - "$to.epc" "${3-Demo}" "${4-.wav}" <<'EOF'
+import sys
+path, name, ext = sys.argv[1], sys.argv[2].encode(), sys.argv[3].encode()
+record = bytearray(open(path, "rb").read())
+record[0:100] = name.ljust(100, b"\0")        # SaverName
+record[75142:75147] = ext.ljust(5, b"\0")     # SoundExt
+open(path, "wb").write(record)
+EOF
+  cp "$from.wav" "$to${4-.wav}"
+}
+
+# A fresh world in $home and $data: a note of the user's, another saver's files in the
+# saver folder and its uninstall entry, and with "xss" the real ~/.xscreensaver.
+new_world() {
+  world=$work/$1
+  home=$world/home
+  data=$world/data
+  mkdir -p "$home" "$data/slidesaver/savers" "$data/$uninstall_key/Other"
+  echo "the user's own" >"$home/notes.txt"
+  for f in Other Other.epc Other.epi; do echo "$f" >"$data/slidesaver/savers/$f"; done
+  echo Other >"$data/$uninstall_key/Other/DisplayName"
+  [[ ${2:-} != xss ]] || cp "$fixtures/xscreensaver/settings-written.xscreensaver" "$home/.xscreensaver"
+}
+
+# Every entry of the world but the toolkit's preferences (FLTK's, of the uninstaller's window).
+listing() { (cd "$world" && find . -mindepth 1 -not -path './home/.fltk*' -printf '%P %y %l\n' | sort); }
+in_world() { HOME=$home XDG_DATA_HOME=$data "$@"; }
+
+# What stays after a removal, beside what was there before: the folders made, the link to
+# saverremove that the other savers share, and the backup of ~/.xscreensaver.
+shared_pieces() {
+  echo "data/slidesaver/savers/saverremove l $bin/saverremove"
+  [[ ! -e $home/.xscreensaver ]] || echo "home/.xscreensaver.slidesaver.bak f "
+}
+
+check_installed() {  # what
+  local savers=$data/slidesaver/savers key=$data/$uninstall_key/Demo
+  expect_eq "$1: saver link" "$bin/slidesaver" "$(readlink "$savers/Demo")"
+  expect_eq "$1: uninstaller link" "$bin/saverremove" "$(readlink "$savers/saverremove")"
+  for ext in epc epi wav; do cmp -s "$demo.$ext" "$savers/Demo.$ext" || fail "$1: Demo.$ext differs"; done
+  expect_eq "$1: DisplayName" "Demo" "$(cat "$key/DisplayName")"
+  expect_eq "$1: UninstallString" "$savers/saverremove \"Demo\"" "$(cat "$key/UninstallString")"
+  expect_eq "$1: Publisher" "Demo Pictures Ltd." "$(cat "$key/Publisher")"
+  expect_eq "$1: URLInfoAbout" "https://example.org/savers" "$(cat "$key/URLInfoAbout")"
+  expect_eq "$1: values" "DisplayName Publisher URLInfoAbout UninstallString" "$(ls "$key" | sort | xargs)"
+}
+
+# The ~/.xscreensaver line: one line more, just after the last entry, the rest unchanged.
+check_listed() {  # what
+  local original=$fixtures/xscreensaver/settings-written.xscreensaver
+  local line
+  line=$(printf '\t\t\t\t%s /s\t    \\n\\' "$data/slidesaver/savers/Demo")
+  local expected
+  expected=$(LINE=$line awk '{ print } /^- GL: \t+squirtorus --root\t+    \\n\\$/ { print ENVIRON["LINE"] }' "$original")
+  expect_eq "$1: ~/.xscreensaver" "$expected" "$(cat "$home/.xscreensaver")"
+  grep -q $'^selected:\t243$' "$home/.xscreensaver" || fail "$1: selected changed"
+  cmp -s "$original" "$home/.xscreensaver.slidesaver.bak" || fail "$1: the backup is not the file as it was"
+}
+
+# Runs the UninstallString as the list of installed programs would, and presses Enter.
+run_uninstall_string() {
+  local -a command
+  eval "command=($(cat "$data/$uninstall_key/Demo/UninstallString"))"
+  in_world "${command[@]}" &
+  local pid=$!
+  local window
+  if ! window=$(timeout 20 xdotool search --sync --onlyvisible --name '^Fennowick$' | head -n 1); then
+    fail "saverremove: no window"
+    kill "$pid" 2>/dev/null || true
+    return
+  fi
+  xdotool windowfocus --sync "$window"
+  xdotool key Return
+  timeout 20 tail --pid="$pid" -f /dev/null || fail "saverremove: still running"
+  wait "$pid" || fail "saverremove: exit code $?"
+}
+
+# Install, check, remove one way or the other, check that exactly the shared pieces stay.
+for remover in saverremove uninstall; do
+  for list in none xss; do
+    what="$remover, ~/.xscreensaver: $list"
+    new_world "$remover-$list" "$list"
+    before=$(listing)
+    out=$(in_world "$saverpack" install "$demo") || fail "$what: install failed: $out"
+    check_installed "$what"
+    if [[ $list == xss ]]; then
+      check_listed "$what"
+      grep -q 'XScreenSaver: added' <<<"$out" || fail "$what: no word of XScreenSaver: $out"
+      out=$(in_world "$saverpack" install "$demo") || fail "$what: second install failed: $out"
+      check_installed "$what, again"
+      check_listed "$what, again"
+      grep -q 'already in the programs: list' <<<"$out" || fail "$what: second install: $out"
+    else
+      [[ ! -e $home/.xscreensaver ]] || fail "$what: ~/.xscreensaver was made"
+      grep -qF "$data/slidesaver/savers/Demo /s  \\n\\" <<<"$out" || fail "$what: the line to add is not shown: $out"
+    fi
+    if [[ $remover == saverremove ]]; then
+      run_uninstall_string
+    else
+      out=$(in_world "$saverpack" uninstall Demo) || fail "$what: uninstall failed: $out"
+      in_world "$saverpack" uninstall Demo >/dev/null 2>&1 && fail "$what: a second uninstall succeeded"
+    fi
+    expected=$( (echo "$before"; shared_pieces) | sort)
+    actual=$(listing)
+    if [[ "$actual" != "$expected" ]]; then
+      fail "$what: not exactly the install's pieces removed"
+      diff <(echo "$expected") <(echo "$actual") >&2 || true
+    fi
+    if [[ $list == xss ]]; then
+      cmp -s "$fixtures/xscreensaver/settings-written.xscreensaver" "$home/.xscreensaver" ||
+        fail "$what: ~/.xscreensaver is not as it was"
+    fi
+    expect_eq "$what: the user's note" "the user's own" "$(cat "$home/notes.txt")"
+    expect_eq "$what: the other saver" "Other.epc" "$(cat "$data/slidesaver/savers/Other.epc")"
+    expect_eq "$what: its entry" "Other" "$(cat "$data/$uninstall_key/Other/DisplayName")"
+  done
+done
+
+# The default saver folder is ~/.local/share/slidesaver/savers.
+new_world default
+HOME=$home env -u XDG_DATA_HOME "$saverpack" install "$demo" >/dev/null || fail "install without XDG_DATA_HOME"
+[[ -L $home/.local/share/slidesaver/savers/Demo ]] || fail "not in ~/.local/share/slidesaver/savers"
+
+# Installing again replaces the saver's files: another sound, no saver name of its own
+# (DisplayName is then the name).
+new_world replace
+in_world "$saverpack" install "$demo" >/dev/null
+copy_saver "$demo" "$work/replacement/Demo" "" ".mp3"
+in_world "$saverpack" install "$work/replacement/Demo" >/dev/null || fail "replace: install failed"
+savers=$data/slidesaver/savers
+expect_eq "replace: files" "Demo Demo.epc Demo.epi Demo.mp3 Other Other.epc Other.epi saverremove" "$(ls "$savers" | xargs)"
+cmp -s "$work/replacement/Demo.epc" "$savers/Demo.epc" || fail "replace: Demo.epc not replaced"
+expect_eq "replace: DisplayName" "Demo" "$(cat "$data/$uninstall_key/Demo/DisplayName")"
+copy_saver "$demo" "$work/sea/Sea" "" ".wav"
+in_world "$saverpack" install "$work/sea/Sea.scr" >/dev/null || fail "Sea.scr: install failed"
+expect_eq "Sea: DisplayName is the name" "Sea" "$(cat "$data/$uninstall_key/Sea/DisplayName")"
+[[ -L $savers/Sea && -f $savers/Sea.wav ]] || fail "Sea: not installed under its base name"
+
+# What would be removed with the saver and is none of its files is not taken over, nor is
+# a file where its link goes; nothing changes.
+for foreign in Demo.txt demo.epc Demo; do
+  new_world "foreign-$foreign"
+  echo "mine" >"$data/slidesaver/savers/$foreign"
+  before=$(listing)
+  if out=$(in_world "$saverpack" install "$demo" 2>&1); then fail "foreign $foreign: installed"; fi
+  grep -q "cannot install \"Demo\"" <<<"$out" || fail "foreign $foreign: message: $out"
+  expect_eq "foreign $foreign: nothing changed" "$before" "$(listing)"
+done
+
+# Names that are no plain file name, or the programs' own: refused, nothing changes.
+new_world hostile xss
+in_world "$saverpack" install "$demo" >/dev/null
+before=$(listing)
+for name in slidesaver saverremove SaverRemove 'a*' 'a"b' $'a\nb' 'a?'; do
+  copy_saver "$demo" "$work/hostile-savers/$name"
+  if out=$(in_world "$saverpack" install "$work/hostile-savers/$name" 2>&1); then fail "install '$name' succeeded"; fi
+  grep -q "cannot install" <<<"$out" || fail "install '$name': message: $out"
+done
+for name in slidesaver saverremove SAVERREMOVE '*' 'Dem?' '../savers/Demo' '..' '' 'a\b' 'C:Demo' 'Demo.epc' 'a"b'; do
+  if out=$(in_world "$saverpack" uninstall "$name" 2>&1); then fail "uninstall '$name' succeeded"; fi
+  grep -q "cannot uninstall" <<<"$out" || fail "uninstall '$name': message: $out"
+done
+expect_eq "hostile names: nothing changed" "$before" "$(listing)"
+
+if ((failures)); then
+  echo "$failures failure(s)" >&2
+  exit 1
+fi
+echo "saverpack install and uninstall end to end: all passed"

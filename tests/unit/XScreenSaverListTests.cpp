@@ -1,0 +1,254 @@
+// A saver's entry in XScreenSaver's programs list: added at the end in the file's own line
+// form, once; taken out as whole lines with `selected:` kept on the same program; every
+// other line byte for byte as it was. The fixture was written by XScreenSaver's own
+// settings program (mode "one", a saver selected).
+#include <sys/stat.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "TempDir.h"
+#include "XScreenSaverList.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string ReadText(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void WriteText(const fs::path& file, const std::string& text) { std::ofstream(file, std::ios::binary) << text; }
+
+std::string Fixture(const std::string& name) { return ReadText(fs::path(SAVER_FIXTURES) / "xscreensaver" / name); }
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  size_t start = 0;
+  for (size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1) lines.push_back(text.substr(start, end - start));
+  lines.push_back(text.substr(start));
+  return lines;
+}
+
+// The text with the line inserted before line `at` (counted from 0).
+std::string Inserted(const std::string& text, size_t at, const std::string& line) {
+  std::vector<std::string> lines = Lines(text);
+  lines.insert(lines.begin() + static_cast<long>(at), line);
+  std::string joined;
+  for (size_t i = 0; i < lines.size(); ++i) joined += (i ? "\n" : "") + lines[i];
+  return joined;
+}
+
+size_t LineOf(const std::string& text, const std::string& line) {
+  const std::vector<std::string> lines = Lines(text);
+  return static_cast<size_t>(std::find(lines.begin(), lines.end(), line) - lines.begin());
+}
+
+// The line's width with tab stops every eight columns.
+size_t ExpandedWidth(const std::string& line) {
+  size_t column = 0;
+  for (char c : line) column = c == '\t' ? (column / 8 + 1) * 8 : column + 1;
+  return column;
+}
+
+const std::string kDemo = "/home/me/.local/share/slidesaver/savers/Demo";
+const std::string kDemoLine = "\t\t\t\t/home/me/.local/share/slidesaver/savers/Demo /s\t    \\n\\";
+
+class ScopedHome {
+ public:
+  explicit ScopedHome(const std::string& home) {
+    if (const char* old = std::getenv("HOME")) old_ = old;
+    ::setenv("HOME", home.c_str(), 1);
+  }
+  ~ScopedHome() {
+    if (old_) ::setenv("HOME", old_->c_str(), 1);
+    else ::unsetenv("HOME");
+  }
+
+ private:
+  std::optional<std::string> old_;
+};
+
+}  // namespace
+
+TEST(XScreenSaverList, TheCommandRunsTheLinkFullScreenQuotedForTheShellWhereNeeded) {
+  EXPECT_EQ(XScreenSaverCommand(kDemo), kDemo + " /s");
+  EXPECT_EQ(XScreenSaverCommand("/home/me/My Savers/It's"), "'/home/me/My Savers/It'\\''s' /s");
+}
+
+TEST(XScreenSaverList, AddsOneLineAtTheEndOfTheRealFileAndRemovesItAgain) {
+  const std::string original = Fixture("settings-written.xscreensaver");
+  const std::optional<std::string> added = AddToProgramsList(original, kDemo);
+  ASSERT_TRUE(added);
+  // Before the blank line that ends the value, after the last entry; nothing else changes,
+  // "selected:" included.
+  const size_t end = LineOf(original, "- GL: \t\t\t\tsquirtorus --root\t\t\t    \\n\\") + 1;
+  EXPECT_EQ(*added, Inserted(original, end, kDemoLine));
+  EXPECT_NE(added->find("\nselected:\t243\n"), std::string::npos);
+  // A short command's line has the file's own width: "\n\" ends at the 79th column.
+  const std::vector<std::string> lines = Lines(*AddToProgramsList(original, "/s/Demo"));
+  EXPECT_EQ(ExpandedWidth(lines[end]), 79u);
+  EXPECT_EQ(ExpandedWidth(lines[end - 1]), 79u);
+
+  EXPECT_EQ(AddToProgramsList(*added, kDemo), *added) << "a second install adds nothing";
+  EXPECT_EQ(RemoveFromProgramsList(*added, kDemo), original);
+  EXPECT_EQ(RemoveFromProgramsList(original, kDemo), original) << "nothing to remove";
+}
+
+TEST(XScreenSaverList, TheEntryAsXScreenSaverRewroteItGoesWhole) {
+  // After the install, the settings program rewrote the file with the saver selected: it
+  // wrapped the long command over three lines, the first of them blank.
+  const std::string rewritten = Fixture("settings-rewritten-after-install.xscreensaver");
+  const std::string saver = "/tmp/xssgen/home2/.local/share/slidesaver/savers/Demo";
+  EXPECT_EQ(AddToProgramsList(rewritten, saver), rewritten);
+  std::vector<std::string> expected = Lines(rewritten);
+  const size_t first = LineOf(rewritten, "\t\t\t\t  " + saver + "   \\") - 1;
+  ASSERT_EQ(expected[first + 2], "\t\t\t\t  /s\t\t\t\t\t    \\n\\");
+  expected.erase(expected.begin() + static_cast<long>(first), expected.begin() + static_cast<long>(first) + 3);
+  std::string joined;
+  for (size_t i = 0; i < expected.size(); ++i) joined += (i ? "\n" : "") + expected[i];
+  EXPECT_EQ(RemoveFromProgramsList(rewritten, saver), joined);
+  EXPECT_NE(joined.find("\nselected:\t249\n"), std::string::npos) << "the removed saver was selected: left as it was";
+}
+
+TEST(XScreenSaverList, TheValuesOwnEndingIsKept) {
+  struct Case {
+    const char* what;
+    std::string before;
+    std::string added;    // with kDemo added
+    std::string removed;  // and taken out again
+  };
+  const std::string ours = "\t\t\t\t" + kDemo + " /s\t    \\n";
+  const std::vector<Case> cases = {
+      {"the last entry without a backslash (the system-wide defaults' form)",
+       "programs:\t\\\n  maze --root \\n\\\n  qix --root \\n\n\nnext: 1\n",
+       "programs:\t\\\n  maze --root \\n\\\n  qix --root \\n\\\n" + ours + "\n\nnext: 1\n",
+       "programs:\t\\\n  maze --root \\n\\\n  qix --root \\n\n\nnext: 1\n"},
+      {"the last entry without \"\\n\"",
+       "programs:\t\\\n  maze --root \\n\\\n  qix --root\nnext: 1\n",
+       "programs:\t\\\n  maze --root \\n\\\n  qix --root \\n\\\n" + ours + "\nnext: 1\n",
+       "programs:\t\\\n  maze --root \\n\\\n  qix --root \\n\nnext: 1\n"},
+      {"an entry without \"\\n\" before a continued blank line",
+       "programs:\t\\\n  qix --root\\\n\nnext: 1",
+       "programs:\t\\\n  qix --root\\n\\\n" + ours + "\\\n\nnext: 1",
+       "programs:\t\\\n  qix --root\\n\\\n\nnext: 1"},
+      {"an empty list", "programs:\nnext: 1\n", "programs:\\\n" + ours + "\nnext: 1\n", "programs:\nnext: 1\n"},
+      {"the defaults' key, at the end of the file", "*programs: \\\n  qix --root \\n\\\n",
+       "*programs: \\\n  qix --root \\n\\\n" + ours + "\\\n", "*programs: \\\n  qix --root \\n\\\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::optional<std::string> added = AddToProgramsList(c.before, kDemo);
+    ASSERT_TRUE(added);
+    EXPECT_EQ(*added, c.added);
+    EXPECT_EQ(RemoveFromProgramsList(*added, kDemo), c.removed);
+  }
+}
+
+TEST(XScreenSaverList, OnlyTheProgramsValueIsTaken) {
+  EXPECT_FALSE(AddToProgramsList("mode: one\nselected: 3\n", kDemo)) << "no list: the defaults stand";
+  EXPECT_FALSE(AddToProgramsList("# programs: \\\nmode: one\n", kDemo)) << "a comment is no list";
+  EXPECT_FALSE(AddToProgramsList("textLiteral: a \\\nprograms: b\n", kDemo)) << "nor a continued value";
+  EXPECT_FALSE(AddToProgramsList("programsX: \\\n  qix \\n\\\n\n", kDemo));
+  EXPECT_EQ(RemoveFromProgramsList("textLiteral: " + kDemo + " /s \\n\\\n\n", kDemo), "textLiteral: " + kDemo + " /s \\n\\\n\n");
+}
+
+TEST(XScreenSaverList, AnyEntryThatRunsTheLinkIsTheSaversEntry) {
+  const std::string head = "mode:\t\tone\nselected:\t1\n\nprograms:\t\\\n\t\t\t\tqix --root\t\t\t\t    \\n\\\n";
+  const std::string tail = "\t\t\t\tmaze --root\t\t\t\t    \\n\\\n\n\nnext: 1\n";
+  const std::vector<std::string> forms = {
+      "\t\t\t\t" + kDemo + " /s\t    \\n\\",
+      "-\t\t\t\t" + kDemo + " /s\t    \\n\\",                          // disabled by the user
+      "  GL: \"My Demo\"  " + kDemo + " --effect-seconds 2 /s  \\n\\",  // a visual, a name, another switch
+      "\t\t\t\t'" + kDemo + "' /s \\n\\",                             // quoted
+      "\t\t\t\t/home/me/.local/share/slidesaver/./savers/Demo /s \\n\\",
+      // Wrapped over two lines, as XScreenSaver's settings program wraps long commands.
+      "\t\t\t\t" + kDemo + "\t\t\\\n\t\t\t\t  /s\t\t\t\t    \\n\\",
+  };
+  for (const std::string& form : forms) {
+    SCOPED_TRACE(form);
+    const std::string text = head + form + "\n" + tail;
+    EXPECT_EQ(AddToProgramsList(text, kDemo), text);
+    // qix, ours, maze: "selected: 1" named ours and is left as it is.
+    EXPECT_EQ(RemoveFromProgramsList(text, kDemo), head + tail);
+  }
+  // Not ours: another saver, a folder of the same name elsewhere, ours as an argument.
+  for (const std::string& other : std::vector<std::string>{"\t\t\t\t" + kDemo + "X /s \\n\\", "\t\t\t\t/other/savers/Demo /s \\n\\",
+                                   "\t\t\t\techo " + kDemo + " /s \\n\\"}) {
+    SCOPED_TRACE(other);
+    const std::string text = head + other + "\n" + tail;
+    EXPECT_EQ(RemoveFromProgramsList(text, kDemo), text);
+    EXPECT_NE(AddToProgramsList(text, kDemo), text);
+  }
+}
+
+TEST(XScreenSaverList, SelectedFollowsTheProgramItNamed) {
+  // Two savers installed one after the other; the first is removed.
+  const std::string other = "/home/me/.local/share/slidesaver/savers/Other";
+  const std::string base = "mode:\t\tone\nselected:\t%\n\nprograms:\t\\\n  qix --root \\n\\\n  maze --root \\n\\\n";
+  const std::string list = "\t\t\t\t" + kDemo + " /s \\n\\\n\t\t\t\t" + other + " /s \\n\\\n\n";
+  auto with = [&](int selected, const std::string& rest) {
+    std::string text = base;
+    text.replace(text.find('%'), 1, std::to_string(selected));
+    return text + rest;
+  };
+  const std::string withoutDemo = "\t\t\t\t" + other + " /s \\n\\\n\n";
+  EXPECT_EQ(RemoveFromProgramsList(with(3, list), kDemo), with(2, withoutDemo)) << "Other moved up";
+  EXPECT_EQ(RemoveFromProgramsList(with(1, list), kDemo), with(1, withoutDemo)) << "maze stays where it was";
+  EXPECT_EQ(RemoveFromProgramsList(with(-1, list), kDemo), with(-1, withoutDemo)) << "random mode";
+  EXPECT_EQ(RemoveFromProgramsList(with(2, list), kDemo), with(2, withoutDemo)) << "ours was selected: left";
+}
+
+TEST(XScreenSaverList, AnEntrySharingItsLineWithAnotherStays) {
+  const std::string text = "programs:\t\\\n  qix --root \\n " + kDemo + " /s \\n\\\n\n";
+  EXPECT_EQ(AddToProgramsList(text, kDemo), text) << "listed already";
+  EXPECT_EQ(RemoveFromProgramsList(text, kDemo), text) << "taking its line would take qix";
+  const std::string keyLine = "programs: " + kDemo + " /s \\n\\\n  qix --root \\n\\\n\n";
+  EXPECT_EQ(RemoveFromProgramsList(keyLine, kDemo), keyLine) << "nor the key's line";
+}
+
+TEST(XScreenSaverList, TheUsersFileIsChangedOnlyWithABackupAndNeverMadeAnew) {
+  TempDir home;
+  const ScopedHome scopedHome(home.File(""));
+  const fs::path file = home.File(".xscreensaver");
+  const fs::path backup = home.File(".xscreensaver.slidesaver.bak");
+  EXPECT_EQ(XScreenSaverFile(), file.string());
+
+  EXPECT_EQ(AddToXScreenSaverList(kDemo), ListChange::NoFile);
+  EXPECT_EQ(RemoveFromXScreenSaverList(kDemo), ListChange::NoFile);
+  EXPECT_FALSE(fs::exists(file)) << "a file of our own would hide XScreenSaver's default list";
+
+  WriteText(file, "mode: random\n");
+  EXPECT_EQ(AddToXScreenSaverList(kDemo), ListChange::NoProgramsList);
+  EXPECT_EQ(ReadText(file), "mode: random\n");
+
+  // The file is a link into a folder of the user's own, private to the user.
+  const std::string original = Fixture("settings-written.xscreensaver");
+  fs::create_directories(home.File("dotfiles"));
+  const fs::path target = home.File("dotfiles/xscreensaver");
+  WriteText(target, original);
+  fs::permissions(target, fs::perms::owner_read | fs::perms::owner_write);
+  fs::remove(file);
+  fs::create_symlink(target, file);
+
+  EXPECT_EQ(AddToXScreenSaverList(kDemo), ListChange::Added);
+  EXPECT_TRUE(fs::is_symlink(file));
+  EXPECT_EQ(ReadText(target), *AddToProgramsList(original, kDemo));
+  EXPECT_EQ(fs::status(target).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
+  EXPECT_EQ(ReadText(backup), original);
+
+  EXPECT_EQ(AddToXScreenSaverList(kDemo), ListChange::AlreadyListed);
+  EXPECT_EQ(ReadText(backup), original) << "no change, no new backup";
+  EXPECT_EQ(RemoveFromXScreenSaverList(kDemo), ListChange::Removed);
+  EXPECT_EQ(ReadText(target), original);
+  EXPECT_EQ(ReadText(backup), *AddToProgramsList(original, kDemo));
+  EXPECT_EQ(RemoveFromXScreenSaverList(kDemo), ListChange::NotListed);
+}
