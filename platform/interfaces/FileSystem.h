@@ -20,3 +20,8 @@ std::vector<uint8_t> ReadWholeFile(const std::string& fileName, ShareMode share)
 void WriteFileReplacing(const std::string& fileName, std::span<const uint8_t> bytes);
 
 bool FileExists(const std::string& fileName);
+
+// Whether anything lies at the path (a file, a folder, a link, a device), or whether it
+// cannot be told; only a name that plainly does not exist counts as free. The path is in
+// the system's file-name text, as for the other calls here.
+bool SomethingLiesAt(const std::string& path);

@@ -1,9 +1,7 @@
 #include "CaSaverConfigs.h"
 
-#include <filesystem>
-#include <system_error>
-
 #include "interfaces/Application.h"
+#include "interfaces/FileSystem.h"
 #include "rtl/Exceptions.h"
 #include "rtl/SysUtils.h"
 #include "util/CaUtils.h"
@@ -12,13 +10,6 @@ namespace {
 
 // The application's title: the program's name without its extension.
 std::string ApplicationTitle() { return ChangeFileExt(ExtractFileName(ApplicationExeName()), ""); }
-
-// Whether anything lies at the path (a file, a folder, a link, a device), or whether it
-// cannot be told; only a name that plainly does not exist counts as free.
-bool SomethingLiesAt(const std::string& path) {
-  std::error_code ec;
-  return std::filesystem::symlink_status(path, ec).type() != std::filesystem::file_type::not_found;
-}
 
 }  // namespace
 
