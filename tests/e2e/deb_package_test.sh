@@ -75,6 +75,18 @@ else
   fail "saverpack install of the package's demo: $(cat "$work/install.log")"
 fi
 
+# With the Windows programs, the unpacked saverpack makes a Windows installer of the demo
+# from the package's own copies of them.
+if [[ -n $windows ]]; then
+  if "$usr/bin/saverpack" installer "$usr/share/slidesaver/demo/Demo" -o "$work/Demo-setup.exe" >"$work/installer.log" 2>&1; then
+    7zz x -o"$work/setup" "$work/Demo-setup.exe" >/dev/null
+    cmp -s "$(find "$work/setup" -name Demo.scr)" "$usr/share/slidesaver/windows/slidesaver.scr" ||
+      fail "the installer does not hold the package's slidesaver.scr"
+  else
+    fail "saverpack installer of the package's demo: $(cat "$work/installer.log")"
+  fi
+fi
+
 if ((failures)); then
   echo "$failures failure(s)" >&2
   exit 1

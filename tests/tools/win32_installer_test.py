@@ -248,4 +248,5 @@ if __name__ == "__main__":
     SAVERPACK, WINE_RUN, WIN_BIN, PREFIX = sys.argv[1:5]
     SYSTEM = os.path.join(PREFIX, "drive_c", "windows", "system32")
     os.environ["WINEPREFIX"] = PREFIX
-    unittest.main(argv=sys.argv[:1], verbosity=2)
+    print("== the Windows installer (32-bit): install, run, make current, remove, refusals", flush=True)
+    unittest.main(argv=[sys.argv[0], *sys.argv[5:]], verbosity=2)
