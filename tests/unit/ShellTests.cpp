@@ -1,7 +1,9 @@
 // The run modes and the saver form, driven through a window system that records what
 // the shell asks of it.
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <sys/stat.h>
+#endif
 
 #include <map>
 #include <optional>
@@ -235,6 +237,7 @@ TEST_F(Shell, AnyKeyEndsFullScreenEvenBeforeTheFirstActivation) {
   EXPECT_EQ(SaverMain(), 0);
 }
 
+#ifndef _WIN32
 // A file that exists but cannot be read (a FIFO, which must not block the open): the
 // window stays black and still ends on a key.
 TEST_F(Shell, AnUnreadableSaverStillEndsOnAKey) {
@@ -250,5 +253,6 @@ TEST_F(Shell, AnUnreadableSaverStillEndsOnAKey) {
   EXPECT_EQ(SaverMain(), 0);
   EXPECT_EQ(windows_.runs, 1);
 }
+#endif
 
 }  // namespace
