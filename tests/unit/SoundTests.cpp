@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <numbers>
 #include <thread>
@@ -298,17 +299,25 @@ class DiskOutput {
     QuerySpec(rate, channels);
     return 2.0 * rate * channels;
   }
+  // Reads only the samples of [from, to): the driver goes on writing while the test looks,
+  // and the file soon holds far more than the part asked for.
   template <typename Visit>
   void ForEachWindow(double from, double to, Visit visit) const {
     int rate, channels;
     QuerySpec(rate, channels);
-    const std::vector<uint8_t> bytes = TempDir::Read(file_);
-    const size_t frames = bytes.size() / (2 * channels);
+    const size_t frameBytes = 2 * static_cast<size_t>(channels);
+    std::error_code ec;
+    const size_t frames = std::filesystem::file_size(file_, ec) / frameBytes;
     const auto frameAt = [&](double t) { return std::min(frames, static_cast<size_t>(t * rate)); };
+    const size_t first = frameAt(from), last = frameAt(to);
+    std::vector<uint8_t> bytes((last - std::min(first, last)) * frameBytes);
+    std::ifstream in(file_, std::ios::binary);
+    in.seekg(static_cast<std::streamoff>(first * frameBytes));
+    in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     const size_t window = rate / 100;
-    for (size_t start = frameAt(from); start < frameAt(to); start += window) {
+    for (size_t start = first; start < last; start += window) {
       int peak = 0;
-      for (size_t i = start * channels; i < std::min(start + window, frameAt(to)) * channels; ++i) {
+      for (size_t i = (start - first) * channels; i < (std::min(start + window, last) - first) * channels; ++i) {
         const auto sample = static_cast<int16_t>(bytes[2 * i] | bytes[2 * i + 1] << 8);
         peak = std::max(peak, std::abs(static_cast<int>(sample)));
       }
