@@ -2,29 +2,6 @@
 
 #include <FL/Fl.H>
 
-namespace {
-
-const Fl_Color kPanelColor = fl_rgb_color(253, 230, 168);
-const Fl_Color kReadOnlyColor = fl_rgb_color(209, 243, 139);
-
-struct TransitionBox {
-  const char* caption;
-  int width;
-};
-
-// CheckBox1 to CheckBox20: five columns of four, in the order of the effects.
-constexpr std::array<TransitionBox, 20> kTransitionBoxes = {{
-    {"Slide Left", 97},    {"Slide Right", 97},  {"Slide Up", 97},       {"Slide Down", 97},
-    {"Bias Left Up", 97},  {"Bias Left Down", 109}, {"Bias Right Up", 97}, {"Bias Right Down", 117},
-    {"Wipe Left", 97},     {"Wipe Right", 97},   {"Wipe Up", 97},        {"Wipe Down", 97},
-    {"Zoom In", 97},       {"Zoom Out", 97},     {"Window Open", 105},   {"Window Close", 105},
-    {"Random Horiz", 97},  {"Random Verti", 97}, {"Blind Horiz", 97},    {"Blind Verti", 97},
-}};
-constexpr std::array<int, 5> kColumnX = {8, 132, 256, 380, 508};
-constexpr std::array<int, 4> kRowY = {8, 32, 56, 80};
-
-}  // namespace
-
 template <class Control, class... Rest>
 Control* FltkConfigForm::Add(const char* name, int x, int y, int w, int h, Rest&&... rest) {
   auto* control = new Control(originX_ + x, originY_ + y, w, h, std::forward<Rest>(rest)...);
@@ -49,7 +26,7 @@ FltkConfigForm::FltkConfigForm() : window_(std::make_unique<Fl_Double_Window>(63
   window_->size_range(636, 374, 636, 374);
   const auto panel = [this](const char* name, int x, int y, int w, int h, const char* caption = nullptr) {
     FltkPanel* p = Add<FltkPanel>(name, x, y, w, h, caption);
-    p->color(kPanelColor);
+    p->color(FltkColor(kPanelColor));
     p->end();
     return p;
   };
@@ -79,8 +56,8 @@ FltkConfigForm::FltkConfigForm() : window_(std::make_unique<Fl_Double_Window>(63
   Fill(*panel2, [&] {
     for (size_t i = 0; i < kTransitionBoxes.size(); ++i) {
       const std::string name = "CheckBox" + std::to_string(i + 1);
-      Add<FltkCheckBox>(name.c_str(), kColumnX[i / 4], kRowY[i % 4], kTransitionBoxes[i].width, 17,
-                        kTransitionBoxes[i].caption);
+      Add<FltkCheckBox>(name.c_str(), kTransitionColumnX[i / 4], kTransitionRowY[i % 4], kTransitionBoxes[i].Width, 17,
+                        kTransitionBoxes[i].Caption);
     }
   });
 
@@ -98,7 +75,7 @@ FltkConfigForm::FltkConfigForm() : window_(std::make_unique<Fl_Double_Window>(63
                             int y) {
       Add<FltkLabel>(labelName, labelX, y + 4, labelW, 15, caption);
       FltkEdit* edit = Add<FltkEdit>(editName, 112, y, 501, 23, true);
-      edit->color(kReadOnlyColor);
+      edit->color(FltkColor(kReadOnlyEditColor));
       return edit;
     };
     edtA_ = author("Label2", 80, 23, "URL", "edtA", 8);

@@ -132,7 +132,10 @@ void FltkPanel::draw() {
   fl_color(color());
   fl_rectf(x() + 2, y() + 2, w() - 4, h() - 4);
   draw_label();
+  // What does not fit ends at the bevel.
+  fl_push_clip(x() + 2, y() + 2, w() - 4, h() - 4);
   draw_children();
+  fl_pop_clip();
 }
 
 FltkLabel::FltkLabel(int x, int y, int w, int h, const char* caption) : FltkControl(x, y, w, h, caption) {

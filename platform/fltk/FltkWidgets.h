@@ -24,6 +24,11 @@ inline constexpr Fl_Fontsize kFormFontSize = 12;
 // Gives the widget the forms' font, for its caption and for the text it holds.
 void ApplyFormFont(Fl_Widget& widget);
 
+// A form colour (red in the low byte) as FLTK's.
+inline Fl_Color FltkColor(TColor colour) {
+  return fl_rgb_color(static_cast<uchar>(colour), static_cast<uchar>(colour >> 8), static_cast<uchar>(colour >> 16));
+}
+
 // Places the window in the centre of the primary screen.
 void CentreOnScreen(Fl_Window& window);
 

@@ -2,6 +2,7 @@
 // controls the dialog logic reads and writes, and the window services it needs.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -9,6 +10,23 @@
 
 #include "interfaces/Forms.h"
 #include "interfaces/Windowing.h"
+
+// The transition check boxes of the form's description, shared by the backends that build
+// it: CheckBox1 to CheckBox20 in the order of the effects, five columns of four.
+struct TTransitionBox {
+  const char* Caption;
+  int32_t Width;
+};
+inline constexpr std::array<TTransitionBox, 20> kTransitionBoxes = {{
+    {"Slide Left", 97},    {"Slide Right", 97},  {"Slide Up", 97},       {"Slide Down", 97},
+    {"Bias Left Up", 97},  {"Bias Left Down", 109}, {"Bias Right Up", 97}, {"Bias Right Down", 117},
+    {"Wipe Left", 97},     {"Wipe Right", 97},   {"Wipe Up", 97},        {"Wipe Down", 97},
+    {"Zoom In", 97},       {"Zoom Out", 97},     {"Window Open", 105},   {"Window Close", 105},
+    {"Random Horiz", 97},  {"Random Verti", 97}, {"Blind Horiz", 97},    {"Blind Verti", 97},
+}};
+// CheckBox k stands at column (k - 1) div 4 and row (k - 1) mod 4 of its panel.
+inline constexpr std::array<int32_t, 5> kTransitionColumnX = {8, 132, 256, 380, 508};
+inline constexpr std::array<int32_t, 4> kTransitionRowY = {8, 32, 56, 80};
 
 // What the form's window is created with.
 struct TCreateParams {

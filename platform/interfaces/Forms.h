@@ -5,6 +5,13 @@
 #include <cstdint>
 #include <string>
 
+#include "graphics/Types.h"
+
+// The colours of the programs' forms: the panels (red 253, green 230, blue 168) and the
+// read-only edit boxes (red 209, green 243, blue 139).
+inline constexpr TColor kPanelColor = 11069181;
+inline constexpr TColor kReadOnlyEditColor = 9171921;
+
 class TControl {
  public:
   virtual ~TControl() = default;

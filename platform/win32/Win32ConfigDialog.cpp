@@ -6,25 +6,6 @@
 
 namespace {
 
-const COLORREF kPanelColour = RGB(253, 230, 168);
-const COLORREF kReadOnlyColour = RGB(209, 243, 139);
-
-struct TransitionBox {
-  const char* caption;
-  int width;
-};
-
-// CheckBox1 to CheckBox20: five columns of four, in the order of the effects.
-constexpr std::array<TransitionBox, 20> kTransitionBoxes = {{
-    {"Slide Left", 97},    {"Slide Right", 97},  {"Slide Up", 97},       {"Slide Down", 97},
-    {"Bias Left Up", 97},  {"Bias Left Down", 109}, {"Bias Right Up", 97}, {"Bias Right Down", 117},
-    {"Wipe Left", 97},     {"Wipe Right", 97},   {"Wipe Up", 97},        {"Wipe Down", 97},
-    {"Zoom In", 97},       {"Zoom Out", 97},     {"Window Open", 105},   {"Window Close", 105},
-    {"Random Horiz", 97},  {"Random Verti", 97}, {"Blind Horiz", 97},    {"Blind Verti", 97},
-}};
-constexpr std::array<int, 5> kColumnX = {8, 132, 256, 380, 508};
-constexpr std::array<int, 4> kRowY = {8, 32, 56, 80};
-
 constexpr DWORD kRadioButton = BS_AUTORADIOBUTTON | WS_TABSTOP;
 constexpr DWORD kCheckBox = BS_AUTOCHECKBOX | WS_TABSTOP;
 
@@ -58,7 +39,7 @@ Control* Win32ConfigForm::File(const char* name, HWND handle) {
 
 Win32Panel* Win32ConfigForm::AddPanelNamed(const char* name, HWND parent, const char* caption, int x, int y, int w,
                                            int h) {
-  return File<Win32Panel>(name, AddPanel(parent, caption, x, y, w, h, kPanelColour));
+  return File<Win32Panel>(name, AddPanel(parent, caption, x, y, w, h, static_cast<COLORREF>(kPanelColor)));
 }
 
 // The controls are made in the order Tab goes through them. A narrow caption panel lies
@@ -116,8 +97,8 @@ void Win32ConfigForm::AddTransitions() {
   const HWND panel = AddPanelNamed("Panel2", Handle(), nullptr, 8, 128, 621, 105)->Handle();
   for (size_t i = 0; i < kTransitionBoxes.size(); ++i) {
     const std::string name = "CheckBox" + std::to_string(i + 1);
-    File<Win32CheckBox>(name.c_str(), AddControl(panel, "BUTTON", kTransitionBoxes[i].caption, kCheckBox | WS_GROUP,
-                                                 kColumnX[i / 4], kRowY[i % 4], kTransitionBoxes[i].width, 17));
+    File<Win32CheckBox>(name.c_str(), AddControl(panel, "BUTTON", kTransitionBoxes[i].Caption, kCheckBox | WS_GROUP,
+                                                 kTransitionColumnX[i / 4], kTransitionRowY[i % 4], kTransitionBoxes[i].Width, 17));
   }
 }
 
@@ -139,7 +120,7 @@ void Win32ConfigForm::AddAuthor() {
     File<Win32PlainControl>(labelName, AddLabel(panel, caption, labelX, y + 4, labelW, 15));
     const HWND edit = AddControl(panel, "EDIT", "", ES_AUTOHSCROLL | ES_READONLY | WS_TABSTOP, 112, y, 501, 23, 0,
                                  WS_EX_CLIENTEDGE);
-    SetBackground(edit, kReadOnlyColour);
+    SetBackground(edit, static_cast<COLORREF>(kReadOnlyEditColor));
     return File<Win32Edit>(editName, edit);
   };
   edtA_ = author("Label2", 80, 23, "URL", "edtA", 8);

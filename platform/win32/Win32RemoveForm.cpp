@@ -7,7 +7,6 @@ namespace {
 
 constexpr char kApplicationClass[] = "TUninstallApplication";
 
-const COLORREF kPanelColour = RGB(253, 230, 168);
 const COLORREF kTeal = RGB(0, 128, 128);
 const COLORREF kBlue = RGB(0, 0, 255);
 
@@ -34,7 +33,7 @@ Win32RemoveForm::Win32RemoveForm()
   SetWindowLongPtrA(application_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
   SetOwner(application_);
 
-  const HWND panel = AddPanel(Handle(), nullptr, 8, 8, 237, 53, kPanelColour);
+  const HWND panel = AddPanel(Handle(), nullptr, 8, 8, 237, 53, static_cast<COLORREF>(kPanelColor));
   AddLabel(panel, "Uninstall Screen Saver", 12, 8, 129, 15, kTeal, ArialBold(12));
   AddLabel(panel, "by", 140, 32, 13, 15);
   SizeToText(AddLabel(panel, "Fennowick", 160, 28, 53, 22, kBlue, ArialBold(19)));

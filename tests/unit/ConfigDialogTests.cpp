@@ -11,6 +11,7 @@
 #include <map>
 
 #include "FakeConfigForm.h"
+#include "SettingsRecords.h"
 #include "TempDir.h"
 #include "data/SaverSettings.h"
 #include "rtl/CommandLine.h"
@@ -21,29 +22,6 @@ namespace fs = std::filesystem;
 namespace {
 
 using Bytes = std::vector<uint8_t>;
-
-Bytes BytesOf(const TSaverSettings& s) {
-  const auto* p = reinterpret_cast<const uint8_t*>(&s);
-  return {p, p + sizeof s};
-}
-
-// Every byte set, so that a field written back wrongly shows; the fields the dialog
-// shows hold values it can show as they are.
-TSaverSettings BusyRecord() {
-  TSaverSettings s;
-  auto* p = reinterpret_cast<uint8_t*>(&s);
-  for (size_t i = 0; i < sizeof s; ++i) p[i] = static_cast<uint8_t>(i * 7 + 3);
-  s.FitToScreen = 1;
-  s.IntervalSeconds = 12;
-  s.Sequential = 1;
-  s.HasSound = 1;
-  s.SoundOn = 0;
-  for (size_t k = 0; k < 20; ++k) s.Transitions[k] = k % 3 == 0 ? 1 : 0;
-  SetFixedText(s.AuthorUrl, "https://example.org");
-  SetFixedText(s.AuthorCompany, "Example Ltd.");
-  SetFixedText(s.AuthorCopyright, "Copyright 2026");
-  return s;
-}
 
 class ConfigDialog : public ::testing::Test {
  protected:

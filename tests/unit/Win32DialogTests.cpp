@@ -12,6 +12,7 @@
 #include <vector>
 
 // The project's headers before the system's, which rename MessageBox by macro.
+#include "SettingsRecords.h"
 #include "TempDir.h"
 #include "data/SaverSettings.h"
 #include "rtl/CommandLine.h"
@@ -25,27 +26,8 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-Bytes BytesOf(const TSaverSettings& s) {
-  const auto* p = reinterpret_cast<const uint8_t*>(&s);
-  return {p, p + sizeof s};
-}
-
-// Every byte set, so that a field written back wrongly shows.
-TSaverSettings BusyRecord() {
-  TSaverSettings s;
-  auto* p = reinterpret_cast<uint8_t*>(&s);
-  for (size_t i = 0; i < sizeof s; ++i) p[i] = static_cast<uint8_t>(i * 7 + 3);
-  s.FitToScreen = 1;
-  s.IntervalSeconds = 12;
-  s.Sequential = 1;
-  s.HasSound = 1;
-  s.SoundOn = 0;
-  for (size_t k = 0; k < 20; ++k) s.Transitions[k] = k % 3 == 0 ? 1 : 0;
-  SetFixedText(s.AuthorUrl, "https://example.org");
-  SetFixedText(s.AuthorCompany, "Example Ltd.");
-  SetFixedText(s.AuthorCopyright, "\xA9 2026 Example");
-  return s;
-}
+// A copyright line beyond ASCII, as the system's ANSI code page shows it.
+constexpr const char* kCopyright = "\xA9 2026 Example";
 
 RECT RectInParent(HWND control) {
   RECT r;
@@ -398,7 +380,7 @@ TEST_F(Win32ConfigDialog, TheControlsShowTheFileAndOKWritesWhatTheUserChose) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const TSaverSettings before = BusyRecord();
+    const TSaverSettings before = BusyRecord(kCopyright);
     Bytes file = BytesOf(before);
     file.insert(file.end(), {'t', 'a', 'i', 'l'});  // bytes behind the record are gone after OK
     WriteSettings(file);
@@ -451,7 +433,7 @@ TEST_F(Win32ConfigDialog, CancelEscTheCloseBoxAndEnterOnCancelWriteNothing) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    Bytes before = BytesOf(BusyRecord());
+    Bytes before = BytesOf(BusyRecord(kCopyright));
     before.push_back('x');
     WriteSettings(before);
     UiScript script;
@@ -484,7 +466,7 @@ TEST_F(Win32ConfigDialog, TabGoesThroughTheControlsInTheirOrder) {
   const Case cases[] = {{"with sound", 1, all}, {"the sound panel disabled", 0, withoutSound}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    TSaverSettings s = BusyRecord();
+    TSaverSettings s = BusyRecord(kCopyright);
     s.HasSound = c.hasSound;
     WriteSettings(BytesOf(s));
     std::vector<std::string> seen;
@@ -508,7 +490,7 @@ TEST_F(Win32ConfigDialog, TabGoesThroughTheControlsInTheirOrder) {
 }
 
 TEST_F(Win32ConfigDialog, OKWithoutATransitionSaysOopsAndWritesNothing) {
-  TSaverSettings s = BusyRecord();
+  TSaverSettings s = BusyRecord(kCopyright);
   std::memset(s.Transitions, 0, sizeof s.Transitions);
   WriteSettings(BytesOf(s));
   ui::MessageBoxSeen oops;
@@ -543,7 +525,7 @@ TEST_F(Win32ConfigDialog, TheOwnerIsKeptFromInputWhileTheDialogIsOpen) {
   const HWND owner = CreateWindowExA(0, "STATIC", "Display settings", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 10, 10, 300, 200,
                                      nullptr, nullptr, GetModuleHandleA(nullptr), nullptr);
   ASSERT_NE(owner, nullptr);
-  WriteSettings(BytesOf(BusyRecord()));
+  WriteSettings(BytesOf(BusyRecord(kCopyright)));
   for (bool cancel : {true, false}) {
     SCOPED_TRACE(cancel ? "Cancel" : "OK");
     bool ownerEnabledWhileOpen = true;
@@ -606,7 +588,7 @@ TEST_F(Win32ConfigDialog, AFileThatCannotBeReadIsNeverReplaced) {
   for (const std::string& name : names) {
     SCOPED_TRACE(name);
     StartAs(name);
-    const Bytes before = BytesOf(BusyRecord());
+    const Bytes before = BytesOf(BusyRecord(kCopyright));
     WriteSettings(before);
     const HANDLE held = CreateFileA(settings_.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
     ASSERT_NE(held, INVALID_HANDLE_VALUE);
