@@ -53,40 +53,38 @@ std::string Text(HWND window) {
   return text;
 }
 
+struct Search {
+  const std::string& text;
+  HWND found = nullptr;
+};
+
+BOOL CALLBACK MatchVisible(HWND window, LPARAM data) {
+  auto& s = *reinterpret_cast<Search*>(data);
+  if (IsWindowVisible(window) && Text(window) == s.text) {
+    s.found = window;
+    return FALSE;
+  }
+  return TRUE;
+}
+
+BOOL CALLBACK MatchAny(HWND window, LPARAM data) {
+  auto& s = *reinterpret_cast<Search*>(data);
+  if (Text(window) == s.text) {
+    s.found = window;
+    return FALSE;
+  }
+  return TRUE;
+}
+
 HWND FindVisible(const std::string& caption) {
-  struct Search {
-    const std::string& caption;
-    HWND found = nullptr;
-  } search{caption};
-  EnumWindows(
-      [](HWND window, LPARAM data) -> BOOL {
-        auto& s = *reinterpret_cast<Search*>(data);
-        if (IsWindowVisible(window) && Text(window) == s.caption) {
-          s.found = window;
-          return FALSE;
-        }
-        return TRUE;
-      },
-      reinterpret_cast<LPARAM>(&search));
+  Search search{caption};
+  EnumWindows(&MatchVisible, reinterpret_cast<LPARAM>(&search));
   return search.found;
 }
 
 HWND FindChild(HWND parent, const std::string& text) {
-  struct Search {
-    const std::string& text;
-    HWND found = nullptr;
-  } search{text};
-  EnumChildWindows(
-      parent,
-      [](HWND window, LPARAM data) -> BOOL {
-        auto& s = *reinterpret_cast<Search*>(data);
-        if (Text(window) == s.text) {
-          s.found = window;
-          return FALSE;
-        }
-        return TRUE;
-      },
-      reinterpret_cast<LPARAM>(&search));
+  Search search{text};
+  EnumChildWindows(parent, &MatchAny, reinterpret_cast<LPARAM>(&search));
   return search.found;
 }
 

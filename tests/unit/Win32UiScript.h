@@ -95,28 +95,29 @@ class UiScript {
 // What a user sees of a message box and does with it.
 namespace ui {
 
+struct WindowSearch {
+  const std::string& caption;
+  const char* windowClass;
+  HWND found = nullptr;
+};
+
+inline BOOL CALLBACK MatchWindow(HWND window, LPARAM data) {
+  auto& s = *reinterpret_cast<WindowSearch*>(data);
+  char text[256] = {};
+  char cls[64] = {};
+  GetWindowTextA(window, text, sizeof text);
+  GetClassNameA(window, cls, sizeof cls);
+  if (IsWindowVisible(window) && s.caption == text && (!s.windowClass || lstrcmpiA(cls, s.windowClass) == 0)) {
+    s.found = window;
+    return FALSE;
+  }
+  return TRUE;
+}
+
 // A visible top-level window of this thread with the caption (and class, when given).
 inline HWND ThreadWindow(const std::string& caption, const char* windowClass = nullptr) {
-  struct Search {
-    const std::string& caption;
-    const char* windowClass;
-    HWND found = nullptr;
-  } search{caption, windowClass};
-  EnumThreadWindows(
-      GetCurrentThreadId(),
-      [](HWND window, LPARAM data) -> BOOL {
-        auto& s = *reinterpret_cast<Search*>(data);
-        char text[256] = {};
-        char cls[64] = {};
-        GetWindowTextA(window, text, sizeof text);
-        GetClassNameA(window, cls, sizeof cls);
-        if (IsWindowVisible(window) && s.caption == text && (!s.windowClass || lstrcmpiA(cls, s.windowClass) == 0)) {
-          s.found = window;
-          return FALSE;
-        }
-        return TRUE;
-      },
-      reinterpret_cast<LPARAM>(&search));
+  WindowSearch search{caption, windowClass};
+  EnumThreadWindows(GetCurrentThreadId(), &MatchWindow, reinterpret_cast<LPARAM>(&search));
   return search.found;
 }
 
