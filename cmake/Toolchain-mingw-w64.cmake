@@ -1,7 +1,7 @@
 # Cross build for Windows with Debian's mingw-w64 (POSIX-threads variant), static C and
 # C++ run times so that no DLL has to travel with the programs. The product is the 32-bit
-# build (i686); the same sources build for 64-bit Windows (x86_64) to test them under a
-# Wine that cannot start 32-bit programs.
+# build (i686); the same sources build for 64-bit Windows (x86_64), for a second run of
+# the tests under the machine's 64-bit Wine.
 #
 #   cmake -DCMAKE_TOOLCHAIN_FILE=cmake/Toolchain-mingw-w64.cmake [-DSAVER_WIN32_ARCH=x86_64]
 #         -DSAVER_WIN32_PREFIX=<folder with the target's libraries> ...

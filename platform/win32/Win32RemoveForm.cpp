@@ -3,6 +3,8 @@
 #include <stdexcept>
 #include <utility>
 
+#include "interfaces/Forms.h"
+
 namespace {
 
 constexpr char kApplicationClass[] = "TUninstallApplication";

@@ -6,6 +6,9 @@
 //                                              it and prints the saver's exit code once it
 //                                              has ended
 //   saver_host short PATH                      prints the path's short (8.3) form
+//   saver_host desktop READYFILE               makes sure the desktop is up, creates
+//                                              READYFILE, and keeps the desktop up until
+//                                              its standard input ends
 #include <windows.h>
 
 #include <cstdio>
@@ -73,11 +76,26 @@ int Preview(const char* saver, int width, int height, const char* stopFile) {
   PumpUntil(stopFile);
   EnumChildWindows(window, PrintChild, 0);
   DestroyWindow(page);  // the page goes, and the preview's place with it
-  const DWORD waited = WaitForSingleObject(pi.hProcess, 20000);
+  // A loaded machine under qemu can take many seconds to reach the saver's message loop.
+  const DWORD waited = WaitForSingleObject(pi.hProcess, 60000);
   DWORD code = 0;
   GetExitCodeProcess(pi.hProcess, &code);
   std::printf(waited == WAIT_OBJECT_0 ? "saver ended %lu\n" : "saver still runs\n", static_cast<unsigned long>(code));
   if (waited != WAIT_OBJECT_0) TerminateProcess(pi.hProcess, 1);
+  return 0;
+}
+
+// Wine's desktop ends a second after its last user, and a program that finds none starts
+// one: held by one program from the start, every test meets the same desktop.
+int HoldDesktop(const char* readyFile) {
+  if (!IsWindow(GetDesktopWindow())) return 1;
+  const HANDLE ready = CreateFileA(readyFile, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (ready == INVALID_HANDLE_VALUE) return 1;
+  CloseHandle(ready);
+  char buffer[64];
+  DWORD n = 0;
+  while (ReadFile(GetStdHandle(STD_INPUT_HANDLE), buffer, sizeof buffer, &n, nullptr) && n > 0) {
+  }
   return 0;
 }
 
@@ -93,6 +111,7 @@ int main(int argc, char** argv) {
     std::printf("%s\n", buffer);
     return 0;
   }
-  std::fprintf(stderr, "usage: saver_host preview SAVER.scr W H STOPFILE | saver_host short PATH\n");
+  if (verb == "desktop" && argc == 3) return HoldDesktop(argv[2]);
+  std::fprintf(stderr, "usage: saver_host preview SAVER.scr W H STOPFILE | saver_host short PATH | saver_host desktop READYFILE\n");
   return 2;
 }

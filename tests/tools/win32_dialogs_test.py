@@ -16,18 +16,15 @@ import sys
 import tempfile
 import unittest
 
-WINE_RUN = WIN_BIN = None
+import wine_support
+from wine_support import DESKTOP, UNINSTALL, ended, reg_key_exists, start, wine, winpath
+
+WIN_BIN = None
 
 RECORD_SIZE = 77965
 FIT_TO_SCREEN, INTERVAL, SEQUENTIAL, TRANSITIONS = 75114, 75115, 75119, 75120
 HAS_SOUND, SOUND_ON = 75140, 75141
-UNINSTALL = r"HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall"
 DIALOG = "Screen Saver Settings"
-DESKTOP = r"HKCU\Control Panel\Desktop"
-
-
-def winpath(path):
-    return "Z:" + path.replace("/", "\\")
 
 
 def record(transitions=(1, 13)):
@@ -42,25 +39,6 @@ def record(transitions=(1, 13)):
     return data
 
 
-def wine(*args, timeout=120):
-    """Runs a program under Wine; its output goes through a file, not a pipe, as Wine's
-    services that a program starts would keep a pipe open long after it has ended."""
-    with tempfile.TemporaryFile(mode="w+") as out:
-        try:
-            code = subprocess.run([WINE_RUN, *args], stdout=out, stderr=subprocess.DEVNULL, stdin=subprocess.DEVNULL,
-                                  timeout=timeout).returncode
-        except subprocess.TimeoutExpired as e:
-            out.seek(0)
-            raise subprocess.TimeoutExpired(e.cmd, e.timeout, output=out.read()) from None
-        out.seek(0)
-        return subprocess.CompletedProcess(args, code, stdout=out.read())
-
-
-def start(*args):
-    return subprocess.Popen([WINE_RUN, *args], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
-                            stdin=subprocess.DEVNULL)
-
-
 def drive(*commands):
     """Runs the driver; its output lines. It stops at the first command that fails."""
     try:
@@ -71,19 +49,6 @@ def drive(*commands):
     if result.returncode != 0:
         raise AssertionError(f"the driver failed: {lines}")
     return lines
-
-
-def ended(test, proc, seconds=120):
-    try:
-        proc.wait(seconds)
-    except subprocess.TimeoutExpired:
-        proc.kill()
-        test.fail("the program did not end")
-    test.assertEqual(proc.returncode, 0)
-
-
-def reg_key_exists(key):
-    return wine("reg", "query", key).returncode == 0
 
 
 class SettingsDialog(unittest.TestCase):
@@ -309,6 +274,6 @@ class ProgramFiles(unittest.TestCase):
 
 
 if __name__ == "__main__":
-    WINE_RUN, WIN_BIN = (os.path.abspath(a) for a in sys.argv[1:3])
+    wine_support.WINE_RUN, WIN_BIN = (os.path.abspath(a) for a in sys.argv[1:3])
     del sys.argv[1:3]
     unittest.main(verbosity=2)

@@ -16,39 +16,15 @@ import shutil
 import subprocess
 import sys
 import tempfile
-import time
 import unittest
 
-from PIL import Image
+import wine_support
+from wine_support import DESKTOP, UNINSTALL, reg_values, screenshot, start, visible_window, wait_for, wine, winpath
 
-SAVERPACK = WINE_RUN = WIN_BIN = PREFIX = None
+SAVERPACK = WIN_BIN = PREFIX = None
 SYSTEM = None  # the prefix's system folder
-UNINSTALL = r"HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall"
-DESKTOP = r"HKCU\Control Panel\Desktop"
 LIST = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools", "saverpack",
                     "windows-system-files.txt")
-
-
-def winpath(path):
-    return "Z:" + path.replace("/", "\\")
-
-
-def wine(*args, timeout=600):
-    return subprocess.run([WINE_RUN, *args], capture_output=True, text=True, errors="replace",
-                          stdin=subprocess.DEVNULL, timeout=timeout)
-
-
-def reg_values(key):
-    """The values of the key as Wine's reg prints them ({name: (type, data)}), or None."""
-    proc = wine("reg", "query", key)
-    if proc.returncode != 0:
-        return None
-    values = {}
-    for line in proc.stdout.splitlines():
-        match = re.match(r"^ {4}(.+?) {4}(REG_\w+) {4}(.*)$", line.rstrip("\r"))
-        if match:
-            values[match.group(1)] = (match.group(2), match.group(3))
-    return values
 
 
 def system_folder():
@@ -67,28 +43,6 @@ def system_folder():
 def read(path):
     with open(path, "rb") as f:
         return f.read()
-
-
-def screenshot():
-    png = tempfile.mktemp(suffix=".png")
-    subprocess.run(["import", "-window", "root", png], check=True, capture_output=True)
-    image = Image.open(png).convert("RGB")
-    os.unlink(png)
-    return image
-
-
-def wait_for(predicate, seconds):
-    end = time.monotonic() + seconds
-    while time.monotonic() < end:
-        if predicate():
-            return True
-        time.sleep(0.5)
-    return False
-
-
-def visible_window(name):
-    proc = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", name], capture_output=True, text=True)
-    return proc.stdout.split()[0] if proc.returncode == 0 and proc.stdout.split() else None
 
 
 class InstallerUnderWine(unittest.TestCase):
@@ -136,8 +90,7 @@ class InstallerUnderWine(unittest.TestCase):
 
     def run_saver(self, program):
         """Starts the saver full screen, sees a slide, ends it with a key."""
-        proc = subprocess.Popen([WINE_RUN, program, "/s"], stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
-                                stderr=subprocess.DEVNULL)
+        proc = start(program, "/s")
         try:
             # The pack's pictures (found beside the program) give many colours; a saver
             # without its files shows only its background.
@@ -198,8 +151,7 @@ class InstallerUnderWine(unittest.TestCase):
 
         # The system's list of installed programs runs the UninstallString.
         program, name = re.fullmatch(r'"(.+)" "(.+)"', reg_values(UNINSTALL + r"\OceanWaves")["UninstallString"][1]).groups()
-        remover = subprocess.Popen([WINE_RUN, program, name], stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
-                                   stderr=subprocess.DEVNULL)
+        remover = start(program, name)
         try:
             self.assertTrue(wait_for(lambda: visible_window("^Fennowick$"), 120), "no confirmation window")
             subprocess.run(["xdotool", "windowfocus", "--sync", visible_window("^Fennowick$")], check=True)
@@ -245,7 +197,7 @@ class InstallerUnderWine(unittest.TestCase):
 
 
 if __name__ == "__main__":
-    SAVERPACK, WINE_RUN, WIN_BIN, PREFIX = sys.argv[1:5]
+    SAVERPACK, wine_support.WINE_RUN, WIN_BIN, PREFIX = (os.path.abspath(a) for a in sys.argv[1:5])
     SYSTEM = os.path.join(PREFIX, "drive_c", "windows", "system32")
     os.environ["WINEPREFIX"] = PREFIX
     print("== the Windows installer (32-bit): install, run, make current, remove, refusals", flush=True)

@@ -16,7 +16,10 @@ import unittest
 
 from PIL import Image, ImageChops
 
-SAVERPACK = WINE_RUN = WIN_BIN = None
+import wine_support
+from wine_support import ended, screenshot, start, wait_for, winpath
+
+SAVERPACK = WIN_BIN = None
 BACKGROUND = (0x20, 0x30, 0x40)
 
 # No text (no title page, no captions): Wine's text is not FreeType's.
@@ -34,29 +37,8 @@ File = "pictures/hills.jpg"
 """
 
 
-def winpath(path):
-    return "Z:" + path.replace("/", "\\")
-
-
-def screenshot(window="root"):
-    png = tempfile.mktemp(suffix=".png")
-    subprocess.run(["import", "-window", str(window), png], check=True, capture_output=True)
-    image = Image.open(png).convert("RGB")
-    os.unlink(png)
-    return image
-
-
 def screen_size():
     return screenshot().size
-
-
-def wait_for(predicate, seconds):
-    end = time.monotonic() + seconds
-    while time.monotonic() < end:
-        if predicate():
-            return True
-        time.sleep(0.2)
-    return False
 
 
 def settled(crop=None):
@@ -99,24 +81,15 @@ class SaverUnderWine(unittest.TestCase):
         subprocess.run(args + (["--preview"] if preview else []), check=True, capture_output=True)
         return Image.open(os.path.join(out, "tick-001.png")).convert("RGB")
 
-    def start(self, program, *args):
-        return subprocess.Popen([WINE_RUN, program, *args], stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
-                                stdin=subprocess.DEVNULL, text=True)
-
-    def assertEnds(self, proc, seconds=60):
-        try:
-            proc.wait(seconds)
-        except subprocess.TimeoutExpired:
-            proc.kill()
-            self.fail("the saver did not end")
-        self.assertEqual(proc.returncode, 0)
+    def assertEnds(self, proc):
+        ended(self, proc, 60)
 
     def assertSame(self, a, b):
         self.assertEqual(a.size, b.size)
         self.assertIsNone(ImageChops.difference(a, b).getbbox(), "pixels differ")
 
     def test_full_screen_shows_the_first_slide_and_ends_on_the_fourth_move(self):
-        proc = self.start(winpath(os.path.join(self.dir, "Plain.scr")), "/s")
+        proc = start(winpath(os.path.join(self.dir, "Plain.scr")), "/s")
         self.assertTrue(settled(), "no slide on the screen")
         self.assertSame(screenshot(), self.rendered("Plain", self.width, self.height))
         # The system also sends a move message when the window appears under the pointer:
@@ -132,7 +105,7 @@ class SaverUnderWine(unittest.TestCase):
         self.assertEnds(proc)
 
     def test_a_key_ends_it(self):
-        proc = self.start(winpath(os.path.join(self.dir, "Plain.scr")), "/s")
+        proc = start(winpath(os.path.join(self.dir, "Plain.scr")), "/s")
         self.assertTrue(settled())
         subprocess.run(["xdotool", "key", "space"], check=True)
         self.assertEnds(proc)
@@ -142,8 +115,10 @@ class SaverUnderWine(unittest.TestCase):
         # child of another process's window, so the pixels cannot be looked at here; the
         # window itself, its place and its styles can.
         stop = os.path.join(self.dir, "stop-preview")
-        host = self.start(os.path.join(WIN_BIN, "saver_host.exe"), "preview",
-                          winpath(os.path.join(self.dir, "Plain.scr")), "200", "150", winpath(stop))
+        host = subprocess.Popen([wine_support.WINE_RUN, os.path.join(WIN_BIN, "saver_host.exe"), "preview",
+                                 winpath(os.path.join(self.dir, "Plain.scr")), "200", "150", winpath(stop)],
+                                stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, stdin=subprocess.DEVNULL, text=True)
+        self.addCleanup(host.stdout.close)
         self.assertTrue(host.stdout.readline().startswith("host "))
         time.sleep(25)  # the saver starts under qemu
         open(stop, "w").close()
@@ -158,12 +133,12 @@ class SaverUnderWine(unittest.TestCase):
     def test_a_start_by_the_short_path_finds_the_savers_files(self):
         for ext in [".epc", ".epi", ".scr"]:
             shutil.copy(os.path.join(self.dir, "Plain" + ext), os.path.join(self.dir, "Ocean Sunset" + ext))
-        probe = subprocess.run([WINE_RUN, os.path.join(WIN_BIN, "saver_host.exe"), "short",
+        probe = subprocess.run([wine_support.WINE_RUN, os.path.join(WIN_BIN, "saver_host.exe"), "short",
                                 winpath(os.path.join(self.dir, "Ocean Sunset.scr"))],
                                capture_output=True, text=True, stdin=subprocess.DEVNULL)
         short = probe.stdout.strip()
         self.assertRegex(short, r"~", "Wine gives no short name")
-        proc = self.start(short, "/s")
+        proc = start(short, "/s")
         self.assertTrue(settled(), "the saver started by its short name shows no slide")
         self.assertSame(screenshot(), self.rendered("Ocean Sunset", self.width, self.height))
         subprocess.run(["xdotool", "key", "space"], check=True)
@@ -171,6 +146,6 @@ class SaverUnderWine(unittest.TestCase):
 
 
 if __name__ == "__main__":
-    SAVERPACK, WINE_RUN, WIN_BIN = (os.path.abspath(a) for a in sys.argv[1:4])
+    SAVERPACK, wine_support.WINE_RUN, WIN_BIN = (os.path.abspath(a) for a in sys.argv[1:4])
     del sys.argv[1:4]
     unittest.main(verbosity=2)
