@@ -31,6 +31,7 @@ IntervalSeconds = 60
 Sequential = true
 Transitions = [9]
 ShowTitle = false
+Sound = "sounds/arpeggio.wav"
 
 [[Pictures]]
 File = "pictures/hills.jpg"
@@ -130,19 +131,33 @@ class SaverUnderWine(unittest.TestCase):
         self.assertEqual(host.stdout.readline().strip(), "saver ended 0")
         self.assertEnds(host)
 
-    def test_a_start_by_the_short_path_finds_the_savers_files(self):
-        for ext in [".epc", ".epi", ".scr"]:
+    def test_a_start_by_the_short_path_finds_the_savers_pictures_and_sound(self):
+        for ext in [".epc", ".epi", ".wav", ".scr"]:
             shutil.copy(os.path.join(self.dir, "Plain" + ext), os.path.join(self.dir, "Ocean Sunset" + ext))
         probe = subprocess.run([wine_support.WINE_RUN, os.path.join(WIN_BIN, "saver_host.exe"), "short",
                                 winpath(os.path.join(self.dir, "Ocean Sunset.scr"))],
                                capture_output=True, text=True, stdin=subprocess.DEVNULL)
         short = probe.stdout.strip()
         self.assertRegex(short, r"~", "Wine gives no short name")
-        proc = start(short, "/s")
-        self.assertTrue(settled(), "the saver started by its short name shows no slide")
-        self.assertSame(screenshot(), self.rendered("Ocean Sunset", self.width, self.height))
-        subprocess.run(["xdotool", "key", "space"], check=True)
-        self.assertEnds(proc)
+        # Wine's trace of its sound calls shows which file the saver asks it to play.
+        trace_path = os.path.join(self.dir, "winmm.log")
+        with open(trace_path, "w") as trace:
+            proc = subprocess.Popen([wine_support.WINE_RUN, short, "/s"], stdin=subprocess.DEVNULL,
+                                    stdout=subprocess.DEVNULL, stderr=trace, env={**os.environ, "WINEDEBUG": "+winmm"})
+            self.assertTrue(settled(), "the saver started by its short name shows no slide")
+            self.assertSame(screenshot(), self.rendered("Ocean Sunset", self.width, self.height))
+            subprocess.run(["xdotool", "key", "space"], check=True)
+            self.assertEnds(proc)
+        with open(trace_path, errors="replace") as f:
+            trace = f.read()
+        wave = winpath(os.path.join(self.dir, "Ocean Sunset.wav")).replace("\\", "\\\\")
+        self.assertIn(f'SoundName=L"{wave}"', trace, "the saver did not ask for its own sound by its long name")
+        self.assertIn("fdwSound=00000009", trace, "the sound is not played looping and at once (SND_ASYNC | SND_LOOP)")
+        self.assertIn("Chunk Found ckid=data", trace, "Wine found no wave data in the saver's sound")
+        self.assertIn("pszSound='00000000' hmod=00000000 fdwSound=00000001", trace, "the sound was not stopped at the end")
+        if f'Done playing=L"{wave}" => ko' in trace:
+            print("\nWine has no sound device here: the saver's sound was found and read, but cannot be heard.",
+                  flush=True)
 
 
 if __name__ == "__main__":
