@@ -36,19 +36,18 @@ FltkConfigForm::FltkConfigForm() : window_(std::make_unique<Fl_Double_Window>(63
     Add<FltkLabel>("Label10", 48, 16, 61, 15, "Image size");
     Add<FltkLabel>("Label4", 336, 16, 49, 15, "Intervals");
     Add<FltkLabel>("Label11", 440, 16, 50, 15, "Seconds");
-    edtInterval_ = Add<FltkEdit>("edtInterval", 392, 12, 29, 23);
-    udInterval_ = Add<FltkUpDown>("udInterval", 421, 12, 15, 23, *edtInterval_, int16_t{1}, int16_t{60}, int16_t{5});
-    cboImageSize_ = Add<FltkComboBox>("cboImageSize", 120, 13, 149, 23);
-    cboImageSize_->add("Original");
-    cboImageSize_->add("Fit to screen");
+    FltkEdit* interval = Add<FltkEdit>("edtInterval", 392, 12, 29, 23);
+    Add<FltkUpDown>("udInterval", 421, 12, 15, 23, *interval, int16_t{1}, int16_t{60}, int16_t{5});
+    FltkComboBox* imageSize = Add<FltkComboBox>("cboImageSize", 120, 13, 149, 23);
+    imageSize->add("Original");
+    imageSize->add("Fit to screen");
   });
   panel("Panel11", 20, 8, 161, 17, "Size && Intervals");
 
   FltkPanel* panel4 = panel("Panel4", 8, 76, 301, 45);
   Fill(*panel4, [&] {
-    rdoSeqNor_ = Add<FltkRadioButton>("rdoSeqNor", 48, 16, 113, 17, "Normalize");
-    rdoSeqRnd_ = Add<FltkRadioButton>("rdoSeqRnd", 168, 16, 113, 17, "Randomize");
-    rdoSeqNor_->SetChecked(true);
+    Add<FltkRadioButton>("rdoSeqNor", 48, 16, 113, 17, "Normalize")->SetChecked(true);
+    Add<FltkRadioButton>("rdoSeqRnd", 168, 16, 113, 17, "Randomize");
   });
   panel("Panel12", 20, 68, 277, 17, "Sequence (Check order to your screen saver.)");
 
@@ -61,11 +60,10 @@ FltkConfigForm::FltkConfigForm() : window_(std::make_unique<Fl_Double_Window>(63
     }
   });
 
-  pnlSound_ = panel("pnlSound", 312, 76, 317, 45);
-  Fill(*pnlSound_, [&] {
-    rdoSoundOn_ = Add<FltkRadioButton>("rdoSoundOn", 52, 16, 65, 17, "On");
-    rdoSoundOff_ = Add<FltkRadioButton>("rdoSoundOff", 168, 16, 73, 17, "Off");
-    rdoSoundOn_->SetChecked(true);
+  FltkPanel* sound = panel("pnlSound", 312, 76, 317, 45);
+  Fill(*sound, [&] {
+    Add<FltkRadioButton>("rdoSoundOn", 52, 16, 65, 17, "On")->SetChecked(true);
+    Add<FltkRadioButton>("rdoSoundOff", 168, 16, 73, 17, "Off");
   });
   panel("Panel6", 324, 68, 293, 17, "Sound (Check sound on/off to your screen saver.)");
 
@@ -74,13 +72,11 @@ FltkConfigForm::FltkConfigForm() : window_(std::make_unique<Fl_Double_Window>(63
     const auto author = [&](const char* labelName, int labelX, int labelW, const char* caption, const char* editName,
                             int y) {
       Add<FltkLabel>(labelName, labelX, y + 4, labelW, 15, caption);
-      FltkEdit* edit = Add<FltkEdit>(editName, 112, y, 501, 23, true);
-      edit->color(FltkColor(kReadOnlyEditColor));
-      return edit;
+      Add<FltkEdit>(editName, 112, y, 501, 23, true)->color(FltkColor(kReadOnlyEditColor));
     };
-    edtA_ = author("Label2", 80, 23, "URL", "edtA", 8);
-    edtB_ = author("Label3", 16, 88, "Company name", "edtB", 36);
-    edtC_ = author("Label5", 52, 54, "Copyright", "edtC", 64);
+    author("Label2", 80, 23, "URL", "edtA", 8);
+    author("Label3", 16, 88, "Company name", "edtB", 36);
+    author("Label5", 52, 54, "Copyright", "edtC", 64);
   });
 
   auto* ok = Add<FltkPushButton>("btnOK", 472, 344, 75, 25, "&OK");

@@ -19,16 +19,6 @@ class FltkConfigForm final : public TConfigForm {
   FltkConfigForm();
   ~FltkConfigForm() override;
 
-  TComboBox& cboImageSize() override { return *cboImageSize_; }
-  TUpDown& udInterval() override { return *udInterval_; }
-  TRadioButton& rdoSeqNor() override { return *rdoSeqNor_; }
-  TRadioButton& rdoSeqRnd() override { return *rdoSeqRnd_; }
-  TPanel& pnlSound() override { return *pnlSound_; }
-  TRadioButton& rdoSoundOn() override { return *rdoSoundOn_; }
-  TRadioButton& rdoSoundOff() override { return *rdoSoundOff_; }
-  TEdit& edtA() override { return *edtA_; }
-  TEdit& edtB() override { return *edtB_; }
-  TEdit& edtC() override { return *edtC_; }
   TControl* FindComponent(std::string_view name) override;
 
   void Run(TConfigFormEvents& events) override;
@@ -51,17 +41,6 @@ class FltkConfigForm final : public TConfigForm {
   int originX_ = 0;  // where the panel being filled lies in the window
   int originY_ = 0;
 
-  FltkComboBox* cboImageSize_ = nullptr;
-  FltkEdit* edtInterval_ = nullptr;
-  FltkUpDown* udInterval_ = nullptr;
-  FltkRadioButton* rdoSeqNor_ = nullptr;
-  FltkRadioButton* rdoSeqRnd_ = nullptr;
-  FltkPanel* pnlSound_ = nullptr;
-  FltkRadioButton* rdoSoundOn_ = nullptr;
-  FltkRadioButton* rdoSoundOff_ = nullptr;
-  FltkEdit* edtA_ = nullptr;
-  FltkEdit* edtB_ = nullptr;
-  FltkEdit* edtC_ = nullptr;
 
   TConfigFormEvents* events_ = nullptr;
   bool closing_ = false;

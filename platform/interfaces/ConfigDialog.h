@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 
@@ -51,16 +52,16 @@ class TConfigForm {
   virtual ~TConfigForm() = default;
 
   // The controls the logic reads and writes, by the names of the form description.
-  virtual TComboBox& cboImageSize() = 0;
-  virtual TUpDown& udInterval() = 0;
-  virtual TRadioButton& rdoSeqNor() = 0;
-  virtual TRadioButton& rdoSeqRnd() = 0;
-  virtual TPanel& pnlSound() = 0;
-  virtual TRadioButton& rdoSoundOn() = 0;
-  virtual TRadioButton& rdoSoundOff() = 0;
-  virtual TEdit& edtA() = 0;
-  virtual TEdit& edtB() = 0;
-  virtual TEdit& edtC() = 0;
+  TComboBox& cboImageSize() { return Component<TComboBox>("cboImageSize"); }
+  TUpDown& udInterval() { return Component<TUpDown>("udInterval"); }
+  TRadioButton& rdoSeqNor() { return Component<TRadioButton>("rdoSeqNor"); }
+  TRadioButton& rdoSeqRnd() { return Component<TRadioButton>("rdoSeqRnd"); }
+  TPanel& pnlSound() { return Component<TPanel>("pnlSound"); }
+  TRadioButton& rdoSoundOn() { return Component<TRadioButton>("rdoSoundOn"); }
+  TRadioButton& rdoSoundOff() { return Component<TRadioButton>("rdoSoundOff"); }
+  TEdit& edtA() { return Component<TEdit>("edtA"); }
+  TEdit& edtB() { return Component<TEdit>("edtB"); }
+  TEdit& edtC() { return Component<TEdit>("edtC"); }
   // Any control of the form by its name ("CheckBox7"); nullptr when the form has none.
   virtual TControl* FindComponent(std::string_view name) = 0;
 
@@ -78,6 +79,15 @@ class TConfigForm {
   // a window that does not exist (any more) do nothing.
   virtual void EnableWindow(TWindowHandle window, bool enable) = 0;
   virtual void SetForegroundWindow(TWindowHandle window) = 0;
+
+ private:
+  // A control that every form has, of the kind the description gives it.
+  template <class Control>
+  Control& Component(std::string_view name) {
+    auto* control = dynamic_cast<Control*>(FindComponent(name));
+    if (!control) throw std::logic_error("the settings form has no control " + std::string(name) + " of its kind");
+    return *control;
+  }
 };
 
 // The settings form of the backend that the program links, with its controls in their

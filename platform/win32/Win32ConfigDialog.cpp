@@ -64,7 +64,7 @@ void Win32ConfigForm::AddSizeAndIntervals() {
   const HWND panel = AddPanelNamed("Panel3", Handle(), nullptr, 8, 16, 621, 45)->Handle();
   const HWND upDown = AddControl(panel, UPDOWN_CLASSA, "", UDS_SETBUDDYINT | UDS_ARROWKEYS | UDS_NOTHOUSANDS, 421, 12,
                                  15, 23);
-  udInterval_ = File<Win32UpDown>("udInterval", upDown);
+  File<Win32UpDown>("udInterval", upDown);
   const HWND edit = AddControl(panel, "EDIT", "", ES_AUTOHSCROLL | WS_TABSTOP, 392, 12, 29, 23, 0, WS_EX_CLIENTEDGE);
   File<Win32Edit>("edtInterval", edit);
   SendMessageA(upDown, UDM_SETBUDDY, reinterpret_cast<WPARAM>(edit), 0);
@@ -76,7 +76,7 @@ void Win32ConfigForm::AddSizeAndIntervals() {
   SendMessageA(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>("Original"));
   SendMessageA(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>("Fit to screen"));
   SetClosedHeight(combo, Scale(23));
-  cboImageSize_ = File<Win32ComboBox>("cboImageSize", combo);
+  File<Win32ComboBox>("cboImageSize", combo);
 
   File<Win32PlainControl>("Label10", AddLabel(panel, "Image size", 48, 16, 61, 15));
   File<Win32PlainControl>("Label4", AddLabel(panel, "Intervals", 336, 16, 49, 15));
@@ -86,11 +86,9 @@ void Win32ConfigForm::AddSizeAndIntervals() {
 void Win32ConfigForm::AddSequence() {
   AddPanelNamed("Panel12", Handle(), "Sequence (Check order to your screen saver.)", 20, 68, 277, 17);
   const HWND panel = AddPanelNamed("Panel4", Handle(), nullptr, 8, 76, 301, 45)->Handle();
-  rdoSeqNor_ = File<Win32RadioButton>("rdoSeqNor", AddControl(panel, "BUTTON", "Normalize", kRadioButton | WS_GROUP,
-                                                              48, 16, 113, 17));
-  rdoSeqRnd_ = File<Win32RadioButton>("rdoSeqRnd", AddControl(panel, "BUTTON", "Randomize", kRadioButton, 168, 16,
-                                                              113, 17));
-  rdoSeqNor_->SetChecked(true);
+  File<Win32RadioButton>("rdoSeqNor", AddControl(panel, "BUTTON", "Normalize", kRadioButton | WS_GROUP, 48, 16, 113, 17))
+      ->SetChecked(true);
+  File<Win32RadioButton>("rdoSeqRnd", AddControl(panel, "BUTTON", "Randomize", kRadioButton, 168, 16, 113, 17));
 }
 
 void Win32ConfigForm::AddTransitions() {
@@ -104,13 +102,10 @@ void Win32ConfigForm::AddTransitions() {
 
 void Win32ConfigForm::AddSound() {
   AddPanelNamed("Panel6", Handle(), "Sound (Check sound on/off to your screen saver.)", 324, 68, 293, 17);
-  pnlSound_ = AddPanelNamed("pnlSound", Handle(), nullptr, 312, 76, 317, 45);
-  const HWND panel = pnlSound_->Handle();
-  rdoSoundOn_ = File<Win32RadioButton>("rdoSoundOn", AddControl(panel, "BUTTON", "On", kRadioButton | WS_GROUP, 52, 16,
-                                                                65, 17));
-  rdoSoundOff_ = File<Win32RadioButton>("rdoSoundOff", AddControl(panel, "BUTTON", "Off", kRadioButton, 168, 16, 73,
-                                                                  17));
-  rdoSoundOn_->SetChecked(true);
+  const HWND panel = AddPanelNamed("pnlSound", Handle(), nullptr, 312, 76, 317, 45)->Handle();
+  File<Win32RadioButton>("rdoSoundOn", AddControl(panel, "BUTTON", "On", kRadioButton | WS_GROUP, 52, 16, 65, 17))
+      ->SetChecked(true);
+  File<Win32RadioButton>("rdoSoundOff", AddControl(panel, "BUTTON", "Off", kRadioButton, 168, 16, 73, 17));
 }
 
 void Win32ConfigForm::AddAuthor() {
@@ -121,11 +116,11 @@ void Win32ConfigForm::AddAuthor() {
     const HWND edit = AddControl(panel, "EDIT", "", ES_AUTOHSCROLL | ES_READONLY | WS_TABSTOP, 112, y, 501, 23, 0,
                                  WS_EX_CLIENTEDGE);
     SetBackground(edit, static_cast<COLORREF>(kReadOnlyEditColor));
-    return File<Win32Edit>(editName, edit);
+    File<Win32Edit>(editName, edit);
   };
-  edtA_ = author("Label2", 80, 23, "URL", "edtA", 8);
-  edtB_ = author("Label3", 16, 88, "Company name", "edtB", 36);
-  edtC_ = author("Label5", 52, 54, "Copyright", "edtC", 64);
+  author("Label2", 80, 23, "URL", "edtA", 8);
+  author("Label3", 16, 88, "Company name", "edtB", 36);
+  author("Label5", 52, 54, "Copyright", "edtC", 64);
 }
 
 void Win32ConfigForm::AddButtons() {

@@ -19,16 +19,6 @@ class Win32ConfigForm final : public TConfigForm, public Win32Form {
   Win32ConfigForm();
   ~Win32ConfigForm() override;
 
-  TComboBox& cboImageSize() override { return *cboImageSize_; }
-  TUpDown& udInterval() override { return *udInterval_; }
-  TRadioButton& rdoSeqNor() override { return *rdoSeqNor_; }
-  TRadioButton& rdoSeqRnd() override { return *rdoSeqRnd_; }
-  TPanel& pnlSound() override { return *pnlSound_; }
-  TRadioButton& rdoSoundOn() override { return *rdoSoundOn_; }
-  TRadioButton& rdoSoundOff() override { return *rdoSoundOff_; }
-  TEdit& edtA() override { return *edtA_; }
-  TEdit& edtB() override { return *edtB_; }
-  TEdit& edtC() override { return *edtC_; }
   // Every control of the form, panels and labels included.
   TControl* FindComponent(std::string_view name) override;
   // The window of a control by its name; nullptr when the form has none.
@@ -57,16 +47,6 @@ class Win32ConfigForm final : public TConfigForm, public Win32Form {
   std::map<std::string, std::unique_ptr<TControl>, std::less<>> components_;
   std::map<std::string, HWND, std::less<>> handles_;
 
-  Win32ComboBox* cboImageSize_ = nullptr;
-  Win32UpDown* udInterval_ = nullptr;
-  Win32RadioButton* rdoSeqNor_ = nullptr;
-  Win32RadioButton* rdoSeqRnd_ = nullptr;
-  Win32Panel* pnlSound_ = nullptr;
-  Win32RadioButton* rdoSoundOn_ = nullptr;
-  Win32RadioButton* rdoSoundOff_ = nullptr;
-  Win32Edit* edtA_ = nullptr;
-  Win32Edit* edtB_ = nullptr;
-  Win32Edit* edtC_ = nullptr;
 
   TConfigFormEvents* events_ = nullptr;
   bool closing_ = false;

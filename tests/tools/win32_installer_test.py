@@ -200,5 +200,4 @@ if __name__ == "__main__":
     SAVERPACK, wine_support.WINE_RUN, WIN_BIN, PREFIX = (os.path.abspath(a) for a in sys.argv[1:5])
     SYSTEM = os.path.join(PREFIX, "drive_c", "windows", "system32")
     os.environ["WINEPREFIX"] = PREFIX
-    print("== the Windows installer (32-bit): install, run, make current, remove, refusals", flush=True)
     unittest.main(argv=[sys.argv[0], *sys.argv[5:]], verbosity=2)

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -100,17 +101,13 @@ class FakeConfigForm : public TConfigForm {
     soundOn.SetChecked(true);
   }
 
-  TComboBox& cboImageSize() override { return imageSize; }
-  TUpDown& udInterval() override { return interval; }
-  TRadioButton& rdoSeqNor() override { return seqNor; }
-  TRadioButton& rdoSeqRnd() override { return seqRnd; }
-  TPanel& pnlSound() override { return soundPanel; }
-  TRadioButton& rdoSoundOn() override { return soundOn; }
-  TRadioButton& rdoSoundOff() override { return soundOff; }
-  TEdit& edtA() override { return a; }
-  TEdit& edtB() override { return b; }
-  TEdit& edtC() override { return c; }
   TControl* FindComponent(std::string_view name) override {
+    const std::map<std::string_view, TControl*> named = {
+        {"cboImageSize", &imageSize}, {"udInterval", &interval}, {"rdoSeqNor", &seqNor},
+        {"rdoSeqRnd", &seqRnd},       {"pnlSound", &soundPanel}, {"rdoSoundOn", &soundOn},
+        {"rdoSoundOff", &soundOff},   {"edtA", &a},              {"edtB", &b},
+        {"edtC", &c}};
+    if (const auto found = named.find(name); found != named.end()) return found->second;
     for (size_t k = 1; k <= boxes.size(); ++k) {
       if (name == "CheckBox" + std::to_string(k)) return &boxes[k - 1];
     }
