@@ -37,6 +37,10 @@ install(CODE "
       file(INSTALL \"${SAVER_WINDOWS_PROGRAMS}/\${program}\"
            DESTINATION \"\${CMAKE_INSTALL_PREFIX}/${SAVER_WINDOWS_PROGRAMS_DESTINATION}\"
            FILE_PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
+    else()
+      message(WARNING \"\${program} is not in ${SAVER_WINDOWS_PROGRAMS}: the package goes without \"
+                      \"the Windows programs, and its saverpack installer needs --programs. \"
+                      \"scripts/build-win32 makes them.\")
     endif()
   endforeach()
 ")
