@@ -130,3 +130,5 @@ void FltkRemoveForm::Run(const std::string& applicationTitle, std::function<void
   window_->show();
   Fl::run();
 }
+
+std::unique_ptr<TRemoveForm> PlatformRemoveForm() { return std::make_unique<FltkRemoveForm>(); }

@@ -5,21 +5,20 @@
 #include <memory>
 #include <string>
 
-class FltkRemoveForm {
+#include "interfaces/RemoveForm.h"
+
+class FltkRemoveForm final : public TRemoveForm {
  public:
   FltkRemoveForm();
-  ~FltkRemoveForm();
+  ~FltkRemoveForm() override;
   FltkRemoveForm(const FltkRemoveForm&) = delete;
   FltkRemoveForm& operator=(const FltkRemoveForm&) = delete;
 
   // Input ends at a disabled window: clicks, keys and the close box do nothing.
-  void SetEnabled(bool enabled);
-  void ShowHourGlass();
-  void Close();
-
-  // Shows the window centred on the screen and runs the toolkit's loop until it closes.
-  // OK (Enter) calls onOK and Cancel (Esc) onCancel; the close box closes the window.
-  void Run(const std::string& applicationTitle, std::function<void()> onOK, std::function<void()> onCancel);
+  void SetEnabled(bool enabled) override;
+  void ShowHourGlass() override;
+  void Close() override;
+  void Run(const std::string& applicationTitle, std::function<void()> onOK, std::function<void()> onCancel) override;
 
  private:
   class Window;

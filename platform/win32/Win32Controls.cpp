@@ -4,16 +4,11 @@
 
 #include <commctrl.h>
 
-namespace {
-
-bool IsRadioButton(HWND window) {
+std::optional<DWORD> ButtonKind(HWND window) {
   char name[16];
-  if (!GetClassNameA(window, name, sizeof name) || lstrcmpiA(name, "Button") != 0) return false;
-  const auto type = static_cast<DWORD>(GetWindowLongA(window, GWL_STYLE)) & BS_TYPEMASK;
-  return type == BS_RADIOBUTTON || type == BS_AUTORADIOBUTTON;
+  if (!GetClassNameA(window, name, sizeof name) || lstrcmpiA(name, "Button") != 0) return std::nullopt;
+  return static_cast<DWORD>(GetWindowLongA(window, GWL_STYLE)) & BS_TYPEMASK;
 }
-
-}  // namespace
 
 bool Win32CheckBox::Checked() const { return SendMessageA(handle_, BM_GETCHECK, 0, 0) == BST_CHECKED; }
 
@@ -27,7 +22,9 @@ bool Win32RadioButton::Checked() const { return SendMessageA(handle_, BM_GETCHEC
 void Win32RadioButton::SetChecked(bool checked) {
   if (checked) {
     for (HWND sibling = GetWindow(GetParent(handle_), GW_CHILD); sibling; sibling = GetWindow(sibling, GW_HWNDNEXT)) {
-      if (sibling != handle_ && IsRadioButton(sibling)) SendMessageA(sibling, BM_SETCHECK, BST_UNCHECKED, 0);
+      const auto kind = ButtonKind(sibling);
+      const bool radio = kind == BS_RADIOBUTTON || kind == BS_AUTORADIOBUTTON;
+      if (sibling != handle_ && radio) SendMessageA(sibling, BM_SETCHECK, BST_UNCHECKED, 0);
     }
   }
   SendMessageA(handle_, BM_SETCHECK, checked ? BST_CHECKED : BST_UNCHECKED, 0);

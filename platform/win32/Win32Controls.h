@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "interfaces/Forms.h"
@@ -19,6 +20,10 @@ class Win32Control : public Interface {
  protected:
   HWND handle_;
 };
+
+// The button style (BS_PUSHBUTTON, BS_AUTORADIOBUTTON, ...) of one of the system's
+// buttons; nullopt for any other window.
+std::optional<DWORD> ButtonKind(HWND window);
 
 // Panels, labels and push buttons: nothing to read or set but their state.
 using Win32Panel = Win32Control<TPanel>;

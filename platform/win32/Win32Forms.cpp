@@ -1,4 +1,5 @@
 #include "Win32Forms.h"
+#include "Win32Controls.h"
 
 #include <stdexcept>
 
@@ -83,11 +84,16 @@ LRESULT CALLBACK PanelProc(HWND panel, UINT message, WPARAM wParam, LPARAM lPara
 }
 
 bool IsPushButton(HWND window) {
-  char name[16];
-  if (!GetClassNameA(window, name, sizeof name) || lstrcmpiA(name, "Button") != 0) return false;
-  const auto type = static_cast<DWORD>(GetWindowLongA(window, GWL_STYLE)) & BS_TYPEMASK;
-  return type == BS_PUSHBUTTON || type == BS_DEFPUSHBUTTON;
+  const auto kind = ButtonKind(window);
+  return kind == BS_PUSHBUTTON || kind == BS_DEFPUSHBUTTON;
 }
+
+constexpr UINT kShowDefaultButton = WM_APP + 1;
+
+constexpr DWORD kFormStyle = WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_CLIPCHILDREN;
+constexpr DWORD kFormExStyle = WS_EX_DLGMODALFRAME | WS_EX_CONTROLPARENT;
+
+}  // namespace
 
 void RegisterClassOnce(const char* name, WNDPROC proc, HBRUSH background) {
   WNDCLASSA existing;
@@ -100,13 +106,6 @@ void RegisterClassOnce(const char* name, WNDPROC proc, HBRUSH background) {
   wc.lpszClassName = name;
   RegisterClassA(&wc);
 }
-
-constexpr UINT kShowDefaultButton = WM_APP + 1;
-
-constexpr DWORD kFormStyle = WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_CLIPCHILDREN;
-constexpr DWORD kFormExStyle = WS_EX_DLGMODALFRAME | WS_EX_CONTROLPARENT;
-
-}  // namespace
 
 int WindowDpi(HWND window) {
   static const GetDpiForWindowFunction getDpiForWindow = GetDpiForWindowIfPresent();

@@ -15,6 +15,9 @@
 // cannot tell per window); 96 when nothing says otherwise.
 int WindowDpi(HWND window);
 
+// Registers a window class of this program once; later calls find it registered.
+void RegisterClassOnce(const char* name, WNDPROC proc, HBRUSH background);
+
 // How a control is drawn apart from the system's defaults; the container it lies in
 // paints its background and text from it.
 struct ControlLook {

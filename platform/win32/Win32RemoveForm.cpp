@@ -13,14 +13,7 @@ const COLORREF kTeal = RGB(0, 128, 128);
 const COLORREF kBlue = RGB(0, 0, 255);
 
 HWND CreateApplicationWindow(WNDPROC proc) {
-  WNDCLASSA existing;
-  if (!GetClassInfoA(GetModuleHandleA(nullptr), kApplicationClass, &existing)) {
-    WNDCLASSA wc{};
-    wc.lpfnWndProc = proc;
-    wc.hInstance = GetModuleHandleA(nullptr);
-    wc.lpszClassName = kApplicationClass;
-    RegisterClassA(&wc);
-  }
+  RegisterClassOnce(kApplicationClass, proc, nullptr);
   const HWND window = CreateWindowExA(0, kApplicationClass, "", WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX,
                                       GetSystemMetrics(SM_CXSCREEN) / 2, GetSystemMetrics(SM_CYSCREEN) / 2, 0, 0,
                                       nullptr, nullptr, GetModuleHandleA(nullptr), nullptr);
@@ -81,3 +74,5 @@ LRESULT CALLBACK Win32RemoveForm::ApplicationProc(HWND window, UINT message, WPA
   }
   return DefWindowProcA(window, message, wParam, lParam);
 }
+
+std::unique_ptr<TRemoveForm> PlatformRemoveForm() { return std::make_unique<Win32RemoveForm>(); }

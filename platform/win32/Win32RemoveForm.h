@@ -8,8 +8,9 @@
 #include <string>
 
 #include "Win32Forms.h"
+#include "interfaces/RemoveForm.h"
 
-class Win32RemoveForm final : public Win32Form {
+class Win32RemoveForm final : public TRemoveForm, public Win32Form {
  public:
   Win32RemoveForm();
   ~Win32RemoveForm() override;
@@ -17,14 +18,11 @@ class Win32RemoveForm final : public Win32Form {
   HWND ApplicationHandle() const { return application_; }
 
   // A disabled window takes no input: clicks, keys and the close box do nothing.
-  void SetEnabled(bool enabled);
-  using Win32Form::ShowHourGlass;
+  void SetEnabled(bool enabled) override;
+  void ShowHourGlass() override { Win32Form::ShowHourGlass(); }
   // Closes the window, which ends Run.
-  void Close();
-
-  // Shows the window centred on the screen and runs the message loop until it closes.
-  // OK (Enter) calls onOK and Cancel (Esc) onCancel; the close box closes the window.
-  void Run(const std::string& applicationTitle, std::function<void()> onOK, std::function<void()> onCancel);
+  void Close() override;
+  void Run(const std::string& applicationTitle, std::function<void()> onOK, std::function<void()> onCancel) override;
 
  private:
   static LRESULT CALLBACK ApplicationProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
