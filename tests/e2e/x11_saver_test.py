@@ -562,11 +562,13 @@ class SettingsOwner(SaverFixture):
         for what, arg, owners in cases:
             with self.subTest(what):
                 proc = self.start(self.server, arg)
-                self.assertTrue(wait_for(lambda: proc.poll() is not None or self.dialog_shown(), 30))
-                self.assertIsNone(proc.poll(), "the dialog is open")
-                self.assertEqual(owner_shields(self.server), owners)
-                proc.kill()
-                proc.wait()
+                try:
+                    self.assertTrue(wait_for(lambda: proc.poll() is not None or self.dialog_shown(), 30))
+                    self.assertIsNone(proc.poll(), "the dialog is open")
+                    self.assertEqual(owner_shields(self.server), owners)
+                finally:
+                    proc.kill()
+                    proc.wait()
 
 
 class SharedMemory(SaverFixture):
@@ -601,8 +603,8 @@ class SharedMemory(SaverFixture):
                 self.assertTrue(wait_for(lambda: segments_made_by({proc.pid})))
                 segments = list(segments_made_by({proc.pid}).values())
                 self.assertEqual(segments, [{"marked": True, "attached": 2}])
-                proc.terminate()
-                self.assertEnds(proc)
+                proc.terminate()  # the start may not be over: the signal may end it as it does any program
+                proc.wait(30)
         self.assertAllGone()
 
     def test_a_signal_right_after_the_segment_is_made_leaves_none(self):
