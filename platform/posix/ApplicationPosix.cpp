@@ -64,7 +64,7 @@ fs::path LockFolder() {
   if (runtime && *runtime && OnlyOursToWrite(runtime)) return runtime;
   const char* cache = std::getenv("XDG_CACHE_HOME");
   const fs::path base = cache && *cache ? fs::path(cache) : HomeFolder() / ".cache";
-  if (base == ".cache") return {};
+  if (!base.is_absolute()) return {};  // no home folder
   ::mkdir(base.c_str(), 0700);
   const fs::path folder = base / "slidesaver";
   ::mkdir(folder.c_str(), 0700);

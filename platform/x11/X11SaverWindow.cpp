@@ -149,7 +149,8 @@ void X11SaverWindow::Grab() {
   const auto start = std::chrono::steady_clock::now();
   bool keyboard = false, pointer = false, focused = false;
   for (;;) {
-    keyboard = keyboard || XGrabKeyboard(display, window_, True, GrabModeAsync, GrabModeAsync, CurrentTime) == GrabSuccess;
+    keyboard = keyboard ||
+               XGrabKeyboard(display, window_, True, GrabModeAsync, GrabModeAsync, CurrentTime) == GrabSuccess;
     pointer = pointer || XGrabPointer(display, window_, True, PointerMotionMask, GrabModeAsync, GrabModeAsync, None,
                                       system_.cursorHidden() ? blank_ : None, CurrentTime) == GrabSuccess;
     grabbed_ = keyboard || pointer;

@@ -42,7 +42,12 @@ class UserLock : public ::testing::Test {
     ::unsetenv("XDG_CACHE_HOME");
   }
   void TearDown() override {
-    for (const auto& [name, value] : kept_) value ? ::setenv(name.c_str(), value->c_str(), 1) : ::unsetenv(name.c_str());
+    for (const auto& [name, value] : kept_) {
+      if (value)
+        ::setenv(name.c_str(), value->c_str(), 1);
+      else
+        ::unsetenv(name.c_str());
+    }
   }
 
   void Keep(const char* name) {
@@ -106,8 +111,8 @@ TEST_F(UserLock, IsNotStoppedByFilesThatOthersPlanted) {
        }},
       {"a held lock in a cache folder that others can write",
        [&](const std::string& name) { return hostileCache(name, false); }},
-      {"a held lock in a cache folder of another user", [&](const std::string& name) { return hostileCache(name, true); },
-       true},
+      {"a held lock in a cache folder of another user",
+       [&](const std::string& name) { return hostileCache(name, true); }, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
