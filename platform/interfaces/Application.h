@@ -9,7 +9,8 @@
 std::string ApplicationExeName();
 
 // A lock of this user's, held for the rest of the process's life: true for the first
-// process that asks for the name while no other holds it.
+// process that asks for the name while no other holds it, and whenever no lock can be
+// kept where only this user can write.
 bool TakeUserLock(const std::string& name);
 
 // The program's arguments as the system passed them, the program's own path first. On

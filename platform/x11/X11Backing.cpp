@@ -1,5 +1,7 @@
 #include "X11Backing.h"
 
+#include <pthread.h>
+#include <signal.h>
 #include <sys/ipc.h>
 #include <sys/shm.h>
 
@@ -16,6 +18,18 @@ unsigned long Channel(uint8_t value, unsigned long mask) {
   const int shift = __builtin_ctzl(mask);
   const unsigned long max = mask >> shift;
   return ((value * max + 127) / 255) << shift;
+}
+
+// A segment of this size attached to us and already marked for removal, or null.
+char* MakeMarkedSegment(size_t size, int& shmid) {
+  sigset_t all, previous;
+  sigfillset(&all);
+  pthread_sigmask(SIG_BLOCK, &all, &previous);
+  shmid = shmget(IPC_PRIVATE, size, IPC_CREAT | 0600);
+  void* address = shmid >= 0 ? shmat(shmid, nullptr, 0) : reinterpret_cast<void*>(-1);
+  if (shmid >= 0) shmctl(shmid, IPC_RMID, nullptr);
+  pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+  return address == reinterpret_cast<void*>(-1) ? nullptr : static_cast<char*>(address);
 }
 
 }  // namespace
@@ -43,28 +57,23 @@ X11Backing::~X11Backing() {
   }
 }
 
-// The segment is marked for removal as soon as both sides hold it, so it goes away
-// with the process whatever way that ends. Fresh segments are zero: black.
+// A segment that is not marked for removal outlives the process: it is marked as soon as
+// we are attached, before the server attaches (Linux lets a marked segment be attached
+// while it lives), and no catchable signal is taken between its making and its marking.
+// Only a SIGKILL within those two system calls could leave it. Fresh segments are zero:
+// black.
 bool X11Backing::AttachSharedMemory() {
   Display* display = connection_.display();
   image_ = XShmCreateImage(display, connection_.visual(), connection_.depth(), ZPixmap, nullptr, &shm_,
                            surface_.Width, surface_.Height);
   if (!image_) return false;
-  shm_.shmid = shmget(IPC_PRIVATE, size_t(image_->bytes_per_line) * image_->height, IPC_CREAT | 0600);
-  if (shm_.shmid < 0) {
-    XDestroyImage(image_);
-    image_ = nullptr;
-    return false;
-  }
-  shm_.shmaddr = image_->data = static_cast<char*>(shmat(shm_.shmid, nullptr, 0));
+  shm_.shmaddr = image_->data = MakeMarkedSegment(size_t(image_->bytes_per_line) * image_->height, shm_.shmid);
   shm_.readOnly = True;
   connection_.ClearErrors();
-  const bool attached = shm_.shmaddr != reinterpret_cast<char*>(-1) && XShmAttach(display, &shm_) &&
-                        !connection_.AnyErrors();
-  shmctl(shm_.shmid, IPC_RMID, nullptr);
+  const bool attached = shm_.shmaddr && XShmAttach(display, &shm_) && !connection_.AnyErrors();
   if (!attached) {
     // A server on another machine cannot see our memory.
-    if (shm_.shmaddr != reinterpret_cast<char*>(-1)) shmdt(shm_.shmaddr);
+    if (shm_.shmaddr) shmdt(shm_.shmaddr);
     image_->data = nullptr;
     XDestroyImage(image_);
     image_ = nullptr;

@@ -13,6 +13,13 @@ class EDisplayError : public Exception {
   using Exception::Exception;
 };
 
+// Full screen could not take the keyboard: another program holds it, and keys pressed
+// under the saver would reach that program unseen.
+class EKeyboardError : public Exception {
+ public:
+  using Exception::Exception;
+};
+
 class X11WindowSystem;
 
 class X11Platform {

@@ -1,6 +1,7 @@
 #include "X11SaverWindow.h"
 
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
 
@@ -11,6 +12,12 @@ constexpr long kFullScreenEvents =
 constexpr long kCoverEvents = KeyPressMask | PointerMotionMask;
 // A preview selects no input: keys and the mouse belong to the host.
 constexpr long kPreviewEvents = ExposureMask | StructureNotifyMask;
+
+// How long full screen waits for the keyboard before it gives up, and for the pointer.
+constexpr auto kKeyboardWait = std::chrono::seconds(3);
+constexpr auto kPointerWait = std::chrono::seconds(1);
+// The least time between two raises of the full-screen window.
+constexpr auto kRaiseSpacing = std::chrono::milliseconds(250);
 
 TRect EventRect(const XExposeEvent& e) { return Bounds(e.x, e.y, e.width, e.height); }
 
@@ -131,16 +138,29 @@ void X11SaverWindow::Show() {
   if (kind_ == Kind::Hosted) events_.FormActivate();
 }
 
-// Another client may hold a grab for a moment (a menu closing): try for about a second.
+// Another client may hold a grab for a moment (a menu closing): keep trying. Meanwhile
+// the focus is on our window, so that keys that are not grabbed elsewhere come to us.
+// Without the keyboard, keys pressed under the black window would reach another program
+// unseen: full screen does not run without it. The pointer is tried for a shorter time;
+// without it the saver still ends on any key.
 void X11SaverWindow::Grab() {
   Display* display = connection_.display();
   XSync(display, False);
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    const bool keyboard = XGrabKeyboard(display, window_, True, GrabModeAsync, GrabModeAsync, CurrentTime) == GrabSuccess;
-    const bool pointer = XGrabPointer(display, window_, True, PointerMotionMask, GrabModeAsync, GrabModeAsync, None,
+  const auto start = std::chrono::steady_clock::now();
+  bool keyboard = false, pointer = false, focused = false;
+  for (;;) {
+    keyboard = keyboard ||
+               XGrabKeyboard(display, window_, True, GrabModeAsync, GrabModeAsync, CurrentTime) == GrabSuccess;
+    pointer = pointer || XGrabPointer(display, window_, True, PointerMotionMask, GrabModeAsync, GrabModeAsync, None,
                                       system_.cursorHidden() ? blank_ : None, CurrentTime) == GrabSuccess;
     grabbed_ = keyboard || pointer;
-    if (keyboard && pointer) return;
+    const auto waited = std::chrono::steady_clock::now() - start;
+    if (keyboard && (pointer || waited >= kPointerWait)) return;
+    if (waited >= kKeyboardWait) throw EKeyboardError("cannot grab the keyboard: another program holds it");
+    if (!keyboard && !focused) {
+      XSetInputFocus(display, window_, RevertToPointerRoot, CurrentTime);
+      focused = true;
+    }
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
 }
@@ -172,6 +192,44 @@ void X11SaverWindow::CanvasChanged(const TRect& changed) {
   system_.PaceDrawingStep();
 }
 
+// Another program that also keeps itself on top would answer each raise with its own:
+// raises are spaced, so that such a fight costs a few frames a second instead of all of
+// them, and a raise is only made while a window of someone else's lies over ours.
+void X11SaverWindow::RaiseWhenDue() {
+  const auto now = std::chrono::steady_clock::now();
+  if (!raiseWanted_ || now < nextRaise_) return;
+  raiseWanted_ = false;
+  if (!CoveredByOthers()) return;
+  XRaiseWindow(connection_.display(), window_);
+  nextRaise_ = now + kRaiseSpacing;
+}
+
+std::chrono::steady_clock::time_point X11SaverWindow::RaiseDue() const {
+  return raiseWanted_ ? nextRaise_ : std::chrono::steady_clock::time_point::max();
+}
+
+// Whether a window that shows something and is not ours lies above ours and over part of
+// it. The root's children come from the bottom of the stack to its top.
+bool X11SaverWindow::CoveredByOthers() {
+  Display* display = connection_.display();
+  Window root = 0, parent = 0, *children = nullptr;
+  unsigned int count = 0;
+  if (!XQueryTree(display, connection_.root(), &root, &parent, &children, &count)) return false;
+  const TRect origin = connection_.primary();
+  const TRect ours = Bounds(origin.Left + bounds_.Left, origin.Top + bounds_.Top, bounds_.Width(), bounds_.Height());
+  const auto start = std::find(children, children + count, window_);
+  const bool covered = std::any_of(start == children + count ? start : start + 1, children + count, [&](Window w) {
+    XWindowAttributes a{};
+    if (IsOurs(w) || !XGetWindowAttributes(display, w, &a) || a.map_state != IsViewable || a.c_class != InputOutput)
+      return false;
+    const int border = 2 * a.border_width;
+    return a.x < ours.Right && ours.Left < a.x + a.width + border && a.y < ours.Bottom &&
+           ours.Top < a.y + a.height + border;
+  });
+  if (children) XFree(children);
+  return covered;
+}
+
 bool X11SaverWindow::IsOurs(Window w) const {
   return w == window_ || std::find(covers_.begin(), covers_.end(), w) != covers_.end();
 }
@@ -196,9 +254,8 @@ void X11SaverWindow::HandleEvent(const XEvent& e) {
       if (e.xany.window == window_ && kind_ == Kind::FullScreen) events_.FormActivate();
       break;
     case VisibilityNotify:
-      // Stay above every other window, also those mapped after ours.
-      if (e.xvisibility.window == window_ && e.xvisibility.state != VisibilityUnobscured)
-        XRaiseWindow(connection_.display(), window_);
+      // Stay above every other window, also those mapped after ours (see RaiseWhenDue).
+      if (e.xvisibility.window == window_ && e.xvisibility.state != VisibilityUnobscured) raiseWanted_ = true;
       break;
     case DestroyNotify:
       if (e.xdestroywindow.window == window_ || e.xdestroywindow.window == host_) events_.CloseMessage();

@@ -6,6 +6,7 @@
 #pragma once
 
 
+#include <chrono>
 #include <memory>
 #include <vector>
 
@@ -32,6 +33,10 @@ class X11SaverWindow : public SaverWindow, private CanvasObserver {
   // The host or our own window has gone away (an error on a request naming it).
   bool Lost() const;
   void ApplyCursor();
+  // Raises the full-screen window when it was found covered and the last raise is far
+  // enough back; RaiseDue tells when that will be.
+  void RaiseWhenDue();
+  std::chrono::steady_clock::time_point RaiseDue() const;
   // The system or the program's environment asks the window to close.
   void RequestClose() { events_.CloseMessage(); }
 
@@ -46,6 +51,7 @@ class X11SaverWindow : public SaverWindow, private CanvasObserver {
   void MakeBacking();
   void Grab();
   bool IsOurs(Window w) const;
+  bool CoveredByOthers();
 
   X11WindowSystem& system_;
   SaverWindowEvents& events_;
@@ -61,4 +67,6 @@ class X11SaverWindow : public SaverWindow, private CanvasObserver {
   TCanvas canvas_;
   bool closed_ = false;
   bool grabbed_ = false;
+  bool raiseWanted_ = false;
+  std::chrono::steady_clock::time_point nextRaise_{};
 };

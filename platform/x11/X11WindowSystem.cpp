@@ -61,16 +61,18 @@ X11Connection& X11WindowSystem::connection() {
 // a child window.
 void X11WindowSystem::HideApplicationButton() {}
 
-// The window manager's active window where one says so, else the input focus.
+// The window manager's active window where one says so, else the input focus. The root
+// window is never anyone's owner: a dialog owned by it would lock the whole screen.
 TWindowHandle X11WindowSystem::GetForegroundWindow() {
-  Display* display = connection().display();
+  X11Connection& c = connection();
+  Display* display = c.display();
   Atom type = 0;
   int format = 0;
   unsigned long count = 0, after = 0;
   unsigned char* data = nullptr;
   Window active = 0;
-  if (XGetWindowProperty(display, connection().root(), connection().atom("_NET_ACTIVE_WINDOW"), 0, 1, False, XA_WINDOW,
-                         &type, &format, &count, &after, &data) == Success &&
+  if (XGetWindowProperty(display, c.root(), c.atom("_NET_ACTIVE_WINDOW"), 0, 1, False, XA_WINDOW, &type, &format,
+                         &count, &after, &data) == Success &&
       data) {
     if (type == XA_WINDOW && format == 32 && count == 1) active = *reinterpret_cast<Window*>(data);
     XFree(data);
@@ -78,22 +80,44 @@ TWindowHandle X11WindowSystem::GetForegroundWindow() {
   if (!active) {
     int revert = 0;
     XGetInputFocus(display, &active, &revert);
-    if (active == PointerRoot || active == None) active = 0;
+    if (active == PointerRoot) active = 0;
   }
-  return static_cast<TWindowHandle>(active);
+  return active == c.root() ? 0 : static_cast<TWindowHandle>(active);
 }
 
-// The owner of a transient window, else the parent unless that is the root.
+namespace {
+
+// A window manager marks the top-level windows it manages with WM_STATE.
+bool ManagedTopLevel(X11Connection& c, Window window) {
+  Atom type = None;
+  int format = 0;
+  unsigned long count = 0, after = 0;
+  unsigned char* data = nullptr;
+  const Atom wmState = c.atom("WM_STATE");
+  const bool found = XGetWindowProperty(c.display(), window, wmState, 0, 0, False, AnyPropertyType, &type, &format,
+                                        &count, &after, &data) == Success &&
+                     type != None;
+  if (data) XFree(data);
+  return found;
+}
+
+}  // namespace
+
+// The owner of a transient window, else the parent: neither the root window nor the
+// frame that a window manager put around a top-level window (the frame is the manager's,
+// not the program's that asked).
 TWindowHandle X11WindowSystem::GetParent(TWindowHandle window) {
   X11Connection& c = connection();
   c.ClearErrors();
   Window owner = 0;
-  if (XGetTransientForHint(c.display(), window, &owner) && owner) return static_cast<TWindowHandle>(owner);
+  if (XGetTransientForHint(c.display(), window, &owner) && owner && owner != c.root())
+    return static_cast<TWindowHandle>(owner);
   Window root = 0, parent = 0, *children = nullptr;
   unsigned int count = 0;
   if (!XQueryTree(c.display(), window, &root, &parent, &children, &count)) return 0;
   if (children) XFree(children);
-  return parent == root ? 0 : static_cast<TWindowHandle>(parent);
+  if (parent == root || ManagedTopLevel(c, window)) return 0;
+  return static_cast<TWindowHandle>(parent);
 }
 
 std::optional<TRect> X11WindowSystem::GetWindowRect(TWindowHandle window) {
@@ -222,8 +246,10 @@ void X11WindowSystem::DispatchOnce(X11SaverWindow& window) {
     return;
   }
   FireDueTimers();
+  window.RaiseWhenDue();
   if (window.closed() || XPending(display)) return;
-  const auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(NextDue() - Clock::now()).count();
+  const auto next = std::min(NextDue(), window.RaiseDue());
+  const auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(next - Clock::now()).count();
   pollfd fds[2] = {{ConnectionNumber(display), POLLIN, 0}, {g_signalPipe[0], POLLIN, 0}};
   ::poll(fds, 2, static_cast<int>(std::clamp<long long>(wait + 1, 0, 1000)));
 }

@@ -34,6 +34,12 @@ std::vector<std::string> TakePreferences(int argc, char** argv, Preferences& pre
   return args;
 }
 
+// One standalone full-screen saver per user: the same lock as on any other display
+// server of this user's. Hosted runs (one per monitor) and previews take none.
+bool AnotherSaverIsShowing(const X11Platform& platform) {
+  return ParseSaverMode() == smRun && !platform.Hosted() && !TakeUserLock("slidesaver-fullscreen");
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -43,6 +49,7 @@ int main(int argc, char** argv) {
   try {
     X11Platform platform;
     platform.SetEffectSeconds(prefs.effectSeconds);
+    if (AnotherSaverIsShowing(platform)) return 0;
     // A host runs one process per monitor and one for its own preview: the first of
     // them plays the sound.
     if (!platform.Hosted() || TakeUserLock("slidesaver-sound")) SetSoundServices(&PlatformSoundServices());
@@ -50,6 +57,9 @@ int main(int argc, char** argv) {
     SetSoundServices(nullptr);
     return code;
   } catch (const EDisplayError& e) {
+    std::fprintf(stderr, "slidesaver: %s\n", e.what());
+    return 1;
+  } catch (const EKeyboardError& e) {
     std::fprintf(stderr, "slidesaver: %s\n", e.what());
     return 1;
   }

@@ -9,6 +9,7 @@ a display.
 Usage: x11_saver_test.py BUILD/bin   (holding slidesaver and saverpack)
 """
 import os
+import random
 import shutil
 import signal
 import subprocess
@@ -57,6 +58,72 @@ while True:
 """
 
 
+# Holds the keyboard grabbed (as another program's menu or lock would) until it reads a
+# line, then lets it go and says so.
+GRAB_HOLDER = """
+import sys
+from Xlib import X, display
+d = display.Display()
+print(d.screen().root.grab_keyboard(True, X.GrabModeAsync, X.GrabModeAsync, X.CurrentTime), flush=True)
+sys.stdin.readline()
+d.ungrab_keyboard(X.CurrentTime)
+d.sync()
+print("released", flush=True)
+sys.stdin.readline()
+"""
+
+# A window over the whole screen that raises itself whenever something covers it, as a
+# second full-screen program would; counts its raises for SECONDS and prints the count.
+KEEPS_ON_TOP = """
+import select, sys, time
+from Xlib import X, display
+d = display.Display()
+s = d.screen()
+w = s.root.create_window(0, 0, s.width_in_pixels, s.height_in_pixels, 0, s.root_depth, X.InputOutput,
+                         X.CopyFromParent, background_pixel=s.white_pixel, override_redirect=True,
+                         event_mask=X.VisibilityChangeMask)
+w.map()
+d.sync()
+raises = 0
+end = time.monotonic() + float(sys.argv[1])
+while time.monotonic() < end:
+    if not d.pending_events():
+        select.select([d], [], [], max(0, end - time.monotonic()))
+        continue
+    e = d.next_event()
+    if e.type == X.VisibilityNotify and e.state != X.VisibilityUnobscured:
+        w.raise_window()
+        d.flush()
+        raises += 1
+print(raises, flush=True)
+"""
+
+# A window manager's frame around a top-level window (marked WM_STATE, as a manager marks
+# the windows it manages) with a control inside; the focus is on the root window and no
+# window is active. Prints the ids of frame, top-level window and control.
+FRAMED = """
+import time
+from Xlib import X, display
+d = display.Display()
+s = d.screen()
+def window(parent, x, y, w, h):
+    win = parent.create_window(x, y, w, h, 0, s.root_depth, X.InputOutput, X.CopyFromParent,
+                               background_pixel=s.white_pixel)
+    win.map()
+    return win
+frame = window(s.root, 20, 20, 300, 200)
+top = window(frame, 4, 20, 292, 176)
+top.change_property(d.intern_atom("WM_STATE"), d.intern_atom("WM_STATE"), 32, [1, 0])
+control = window(top, 10, 10, 50, 20)
+s.root.delete_property(d.intern_atom("_NET_ACTIVE_WINDOW"))
+d.set_input_focus(s.root, X.RevertToParent, X.CurrentTime)
+d.sync()
+print(frame.id, top.id, control.id, flush=True)
+while True:
+    time.sleep(60)
+"""
+
+
 def run(*args, **kw):
     return subprocess.run(args, check=True, capture_output=True, text=True, **kw)
 
@@ -75,11 +142,15 @@ class XServer:
         if not number:
             raise RuntimeError(f"{program} did not start")
         self.display = ":" + number
-        self.env = dict(os.environ, DISPLAY=self.display, SDL_AUDIODRIVER="dummy")
+        # A run-time folder of its own: the user's locks (one full-screen saver, one sound)
+        # are not shared with other test runs on the machine.
+        self.runtime = tempfile.mkdtemp(prefix="x11-runtime-")
+        self.env = dict(os.environ, DISPLAY=self.display, SDL_AUDIODRIVER="dummy", XDG_RUNTIME_DIR=self.runtime)
 
     def stop(self):
         self.proc.terminate()
         self.proc.wait(10)
+        shutil.rmtree(self.runtime, ignore_errors=True)
 
     def x(self, *args):
         return run(*args, env=self.env).stdout
@@ -107,6 +178,50 @@ def cursor_shown(server):
         return any(pixel >> 24 for pixel in image.cursor_image)
     finally:
         d.close()
+
+
+def keyboard_taken(server):
+    """Whether some client holds the keyboard grabbed: our own grab fails."""
+    from Xlib import X, display
+    d = display.Display(server.display)
+    try:
+        status = d.screen().root.grab_keyboard(True, X.GrabModeAsync, X.GrabModeAsync, X.CurrentTime)
+        d.ungrab_keyboard(X.CurrentTime)
+        d.sync()
+        return status == X.AlreadyGrabbed
+    finally:
+        d.close()
+
+
+def owner_shields(server):
+    """The parents of the 32767x32767 input-only windows that lock a settings dialog's owner."""
+    from Xlib import X, display, error
+    d = display.Display(server.display)
+    found = []
+
+    def walk(window):
+        for child in window.query_tree().children:
+            try:
+                g = child.get_geometry()
+                if (g.width, g.height) == (32767, 32767) and child.get_attributes().win_class == X.InputOnly:
+                    found.append(window.id)
+                walk(child)
+            except error.BadWindow:  # gone while we looked
+                pass
+
+    try:
+        walk(d.screen().root)
+        return found
+    finally:
+        d.close()
+
+
+def segments_made_by(pids):
+    """The System V shared-memory segments that these processes made, by id."""
+    with open("/proc/sysvipc/shm") as f:
+        rows = [line.split() for line in f.readlines()[1:]]
+    return {int(r[1]): {"marked": bool(int(r[2], 8) & 0o1000), "attached": int(r[6])}
+            for r in rows if int(r[4]) in pids}
 
 
 def wait_for(predicate, seconds=10.0):
@@ -260,6 +375,74 @@ class FullScreen(SaverFixture):
         self.assertEnds(proc)
 
 
+class Keyboard(SaverFixture):
+    """Full screen never runs while another program holds the keyboard."""
+
+    def setUp(self):
+        self.server = XServer("-screen", "0", "640x480x24")
+        self.holder = subprocess.Popen([sys.executable, "-c", GRAB_HOLDER], env=self.server.env,
+                                       stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
+        self.assertEqual(self.holder.stdout.readline().strip(), "0", "the holder has the keyboard")
+
+    def tearDown(self):
+        self.holder.kill()
+        self.holder.wait()
+        self.server.stop()
+
+    def test_a_keyboard_held_elsewhere_ends_it_with_a_message(self):
+        proc = self.start(self.server, "/s")
+        try:
+            _, errors = proc.communicate(timeout=60)
+        except subprocess.TimeoutExpired:
+            proc.kill()
+            self.fail("the saver runs without its keyboard")
+        self.assertEqual(proc.returncode, 1, errors)
+        self.assertIn("keyboard", errors)
+        self.assertEqual(self.server.windows_named("slidesaver"), [])
+
+    def test_a_keyboard_let_go_in_time_is_taken(self):
+        proc = self.start(self.server, "/s")
+        self.assertTrue(wait_for(lambda: self.server.windows_named("slidesaver")))
+        self.holder.stdin.write("\n")
+        self.holder.stdin.flush()
+        self.assertEqual(self.holder.stdout.readline().strip(), "released")
+        self.assertTrue(wait_for(lambda: keyboard_taken(self.server), 30), "the saver grabs the keyboard")
+        self.assertIsNone(proc.poll())
+        self.server.x("xdotool", "key", "a")
+        self.assertEnds(proc)
+
+
+class OnTop(SaverFixture):
+    def setUp(self):
+        self.server = XServer("-screen", "0", "640x480x24")
+
+    def tearDown(self):
+        self.server.stop()
+
+    def test_a_second_full_screen_saver_ends_at_once(self):
+        first = self.start(self.server, "/s")
+        self.assertTrue(wait_for(lambda: self.server.windows_named("slidesaver")))
+        second = self.start(self.server, "/s")
+        self.assertEnds(second, seconds=30)
+        self.assertEqual(len(self.server.windows_named("slidesaver")), 1)
+        self.assertIsNone(first.poll())
+        self.server.x("xdotool", "key", "a")
+        self.assertEnds(first)
+
+    def test_a_window_that_keeps_itself_on_top_is_not_fought_endlessly(self):
+        proc = self.start(self.server, "/s")
+        self.assertTrue(first_slide_shown(self.server))
+        seconds = 3
+        rival = run(sys.executable, "-c", KEEPS_ON_TOP, str(seconds), env=self.server.env, timeout=60)
+        raises = int(rival.stdout)
+        # Each of the rival's raises answers one of ours. A fight without pause makes
+        # hundreds a second; spaced raises make a few.
+        self.assertGreaterEqual(raises, 1, "the saver raises itself over a window that covers it")
+        self.assertLess(raises, 20 * seconds)
+        self.server.x("xdotool", "key", "a")
+        self.assertEnds(proc)
+
+
 class NoDisplay(SaverFixture):
     def test_a_display_that_cannot_be_opened_is_named(self):
         proc = subprocess.run([self.program, "/s"], env=dict(os.environ, DISPLAY=":4242"),
@@ -350,6 +533,105 @@ class Hosted(SaverFixture):
         self.assertIsNone(proc.poll(), "input belongs to the host")
         proc.terminate()
         self.assertEnds(proc)
+
+
+class SettingsOwner(SaverFixture):
+    """The window that owns the settings dialog, locked while the dialog is open."""
+
+    def setUp(self):
+        self.server = XServer("-screen", "0", "1024x768x24")
+        self.framed = subprocess.Popen([sys.executable, "-c", FRAMED], env=self.server.env, stdout=subprocess.PIPE,
+                                       text=True)
+        self.frame, self.top, self.control = map(int, self.framed.stdout.readline().split())
+
+    def tearDown(self):
+        self.framed.kill()
+        self.framed.wait()
+        self.server.stop()
+
+    def dialog_shown(self):
+        return subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "Screen Saver Settings"],
+                              env=self.server.env, capture_output=True).returncode == 0
+
+    def test_neither_the_root_window_nor_a_managers_frame_owns_it(self):
+        cases = [
+            ("the focus on the root window", "/c", []),
+            ("a control of a top-level window", f"/c:{self.control}", [self.top]),
+            ("a top-level window in a frame", f"/c:{self.top}", []),
+        ]
+        for what, arg, owners in cases:
+            with self.subTest(what):
+                proc = self.start(self.server, arg)
+                try:
+                    self.assertTrue(wait_for(lambda: proc.poll() is not None or self.dialog_shown(), 30))
+                    self.assertIsNone(proc.poll(), "the dialog is open")
+                    self.assertEqual(owner_shields(self.server), owners)
+                finally:
+                    proc.kill()
+                    proc.wait()
+
+
+class SharedMemory(SaverFixture):
+    """The pixels' shared-memory segment goes with the process, however it ends."""
+
+    def setUp(self):
+        self.server = XServer("-screen", "0", "640x480x24")
+        self.host = subprocess.Popen([sys.executable, "-c", HOST], env=self.server.env, stdout=subprocess.PIPE,
+                                     text=True)
+        self.host_id = int(self.host.stdout.readline())
+        self.pids = set()
+
+    def tearDown(self):
+        for shmid in segments_made_by(self.pids):  # what a failure left is not left on the machine
+            subprocess.run(["ipcrm", "-m", str(shmid)])
+        self.host.kill()
+        self.host.wait()
+        self.server.stop()
+
+    MODES = [("preview", lambda self: ["/p", hex(self.host_id)]), ("full screen", lambda self: ["/s"])]
+
+    def assertAllGone(self):
+        # The server lets go of a segment when it sees the connection close.
+        self.assertTrue(wait_for(lambda: not segments_made_by(self.pids), 20),
+                        f"segments left: {segments_made_by(self.pids)}")
+
+    def test_the_segment_is_shared_with_the_server_and_marked_for_removal(self):
+        for mode, args in self.MODES:
+            with self.subTest(mode=mode):
+                proc = self.start(self.server, *args(self))
+                self.pids.add(proc.pid)
+                self.assertTrue(wait_for(lambda: segments_made_by({proc.pid})))
+                segments = list(segments_made_by({proc.pid}).values())
+                self.assertEqual(segments, [{"marked": True, "attached": 2}])
+                proc.terminate()  # the start may not be over: the signal may end it as it does any program
+                proc.wait(30)
+        self.assertAllGone()
+
+    def test_a_signal_right_after_the_segment_is_made_leaves_none(self):
+        for mode, args in self.MODES:
+            with self.subTest(mode=mode):
+                log = os.path.join(self.dir, "strace.log")
+                # The end signal comes while the program attaches the segment it has just made.
+                proc = subprocess.Popen(["strace", "-f", "-qq", "-o", log, "-e", "trace=shmat",
+                                         "-e", "inject=shmat:signal=SIGTERM:when=1", self.program, *args(self)],
+                                        env=self.server.env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+                proc.wait(60)
+                with open(log) as f:
+                    self.pids |= {int(line.split()[0]) for line in f if "shmat(" in line}
+                self.assertTrue(self.pids, "the program made a segment")
+        self.assertAllGone()
+
+    def test_kills_at_any_moment_of_the_start_leave_none(self):
+        rng = random.Random(15)
+        for i in range(24):
+            mode, args = self.MODES[i % 2]
+            sig = (signal.SIGTERM, signal.SIGKILL)[i // 2 % 2]
+            proc = self.start(self.server, *args(self))
+            self.pids.add(proc.pid)
+            time.sleep(rng.uniform(0, 0.5))
+            proc.send_signal(sig)
+            proc.wait(30)
+        self.assertAllGone()
 
 
 if __name__ == "__main__":
