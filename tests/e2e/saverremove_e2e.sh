@@ -95,11 +95,12 @@ xprop -id "$window" WM_ICON_NAME | grep -q '"Uninstall Screen Saver"' || fail "a
 wait "$pid" || fail "layout: exit code $?"
 
 # OK removes the saver's files (any case of the letters, with or without an extension)
-# and its entry with the keys beneath it; nothing else.
+# and its entry with the keys beneath it; nothing else. A read-only file stays.
 for action in enter click-ok; do
   new_scene "$action"
+  chmod 444 "$scene/savers/Demo.mp3"
   before=$(listing)
-  expected=$(grep -vE "^savers/(Demo|Demo\.(scr|epc|epi|mp3)|demo\.TXT) f$|^$uninstall/Demo(/| )" <<<"$before")
+  expected=$(grep -vE "^savers/(Demo|Demo\.(scr|epc|epi)|demo\.TXT) f$|^$uninstall/Demo(/| )" <<<"$before")
   [[ "$expected" != "$before" ]] || fail "the scene has nothing to remove"
   run_with "$action" Demo
   expect_listing "$action removes exactly the saver" "$expected"
