@@ -285,11 +285,11 @@ TEST(Removal, StartedFromThePathOrFromTheProgramsOwnFolderRemovesNothing) {
 TEST(Removal, AReadOnlyFileStaysAndTheRestGo) {
   Scene scene;
   scene.Files({"Demo.scr", "Demo.epc", "Demo.epi", "Demo.mp3", "Demo"});
-  ::chmod((scene.Savers() / "Demo.scr").c_str(), 0444);
-  ::chmod((scene.Savers() / "Demo.epc").c_str(), 0464);
-  ::chmod((scene.Savers() / "Demo.epi").c_str(), 0200);
   WriteText(scene.Outside() / "target", "read-only");
-  ::chmod((scene.Outside() / "target").c_str(), 0444);
+  for (const auto& [file, mode] : {std::pair{scene.Savers() / "Demo.scr", 0444}, {scene.Savers() / "Demo.epc", 0464},
+                                   {scene.Savers() / "Demo.epi", 0200}, {scene.Outside() / "target", 0444}}) {
+    ASSERT_EQ(::chmod(file.c_str(), mode), 0);
+  }
   fs::create_symlink(scene.Outside() / "target", scene.Savers() / "Demo.wav");
   scene.Entry("Demo");
   RemoveSaverFiles(scene.SaverFolder(), "Demo");
