@@ -1,11 +1,29 @@
 #include "SaverRemoval.h"
 
 #include <exception>
+#include <filesystem>
 
 #include "BaInstall.h"
 #include "interfaces/FileSearch.h"
 #include "rtl/SysUtils.h"
 #include "XScreenSaverList.h"
+
+#ifndef _WIN32
+namespace {
+
+// Where the program itself lies (/usr/bin, a build folder) the files are other programs':
+// "saverremove python3" started there would match python3 and python3.11.
+bool IsTheProgramsOwnFolder(const std::string& folder) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  const fs::path program = fs::read_symlink("/proc/self/exe", ec);
+  if (ec) return true;  // without /proc the program's folder is unknown: any may be it
+  const bool same = fs::equivalent(folder, program.parent_path(), ec);
+  return same || ec;  // a folder that cannot be looked at is taken for it too
+}
+
+}  // namespace
+#endif
 
 bool IsPlainSaverName(std::string_view name) {
   return !name.empty() && name != "." && name != ".." && name.find_first_of("/\\:*?") == std::string_view::npos;
@@ -24,6 +42,17 @@ std::vector<std::string> FindSaverFiles(const std::string& folder, const std::st
     if ((entry.Attr & kPassedOver) == 0 && MatchesSaverName(entry.Name, name)) files.push_back(entry.Name);
   }
   return files;
+}
+
+std::optional<std::string> UninstallerFolder([[maybe_unused]] const std::string& startedAs, const std::string& exeName) {
+  // Without the program's own path its folder is unknown: the current folder is not it.
+  if (exeName.empty()) return std::nullopt;
+  const std::string folder = ExtractFilePath(exeName);
+#ifndef _WIN32
+  const bool fromSearchPath = startedAs.find('/') == std::string::npos;
+  if (fromSearchPath || IsTheProgramsOwnFolder(folder)) return std::nullopt;
+#endif
+  return folder;
 }
 
 void RemoveSaverFiles(const std::string& folder, const std::string& name) {

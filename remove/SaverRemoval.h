@@ -1,6 +1,7 @@
 // Removing one installed saver: its files in a folder, then its uninstall entry.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -16,6 +17,13 @@ bool MatchesSaverName(std::string_view fileName, std::string_view name);
 // The saver's files in the folder (names without the folder), in the order the folder
 // lists them. Hidden entries and directories are passed over.
 std::vector<std::string> FindSaverFiles(const std::string& folder, const std::string& name);
+
+// The folder the uninstaller removes from, ending in a path delimiter: that of its own
+// path, exeName, as it was started (startedAs being its first argument). Nothing when it
+// has none: without its path, and on Linux when it was started by name through the search
+// path or from the folder where the program itself lies, since a saver's uninstaller is
+// then the link to it beside the saver's files.
+std::optional<std::string> UninstallerFolder(const std::string& startedAs, const std::string& exeName);
 
 // Deletes the saver's files in the folder (which ends in a path delimiter, or is empty for
 // the current folder), all found before the first is deleted, and then its uninstall

@@ -24,6 +24,7 @@ struct TSearchRec {
 // link is an entry of its own: it is never a directory, whatever it points to.
 std::vector<TSearchRec> FolderEntries(const std::string& folder);
 
-// Deletes the file; a symbolic link is deleted itself, never what it points to.
+// Deletes the file; a symbolic link is deleted itself, never what it points to. A
+// read-only file stays (on POSIX one without its owner's write bit, whoever asks).
 // False when the file stays.
 bool DeleteFile(const std::string& fileName);

@@ -16,7 +16,8 @@ std::vector<uint8_t> ReadWholeFile(const std::string& fileName, ShareMode share)
 
 // Replaces the file with exactly these bytes, atomically: a temporary file in the same
 // folder is written and flushed, then renamed over the old one, so a failure or a crash
-// leaves either the old file or the new one. Throws EFCreateError on failure.
+// leaves either the old file or the new one. A read-only file (on POSIX one without its
+// owner's write bit, whoever asks) is not replaced. Throws EFCreateError on failure.
 void WriteFileReplacing(const std::string& fileName, std::span<const uint8_t> bytes);
 
 bool FileExists(const std::string& fileName);

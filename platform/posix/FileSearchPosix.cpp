@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include "interfaces/FileSearch.h"
+#include "posix/ReadOnly.h"
 
 namespace {
 
@@ -31,4 +32,5 @@ std::vector<TSearchRec> FolderEntries(const std::string& folder) {
   return entries;
 }
 
-bool DeleteFile(const std::string& fileName) { return ::unlink(fileName.c_str()) == 0; }
+// A read-only file stays, as the system keeps one on Windows; unlink would take it.
+bool DeleteFile(const std::string& fileName) { return !IsReadOnlyFile(fileName) && ::unlink(fileName.c_str()) == 0; }

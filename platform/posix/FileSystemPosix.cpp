@@ -10,6 +10,7 @@
 #include "interfaces/FileSystem.h"
 #include "posix/Descriptor.h"
 #include "posix/LargePages.h"
+#include "posix/ReadOnly.h"
 #include "rtl/Exceptions.h"
 #include "rtl/SysUtils.h"
 
@@ -76,8 +77,10 @@ std::vector<uint8_t> ReadWholeFile(const std::string& fileName, ShareMode) {
 }
 
 // Through a symbolic link the link's target is replaced, so that the link stays a link.
+// A read-only file stays as it is: a rename would replace it whatever its mode.
 void WriteFileReplacing(const std::string& fileName, std::span<const uint8_t> bytes) {
   const std::string target = FollowLinks(fileName);
+  if (IsReadOnlyFile(target)) throw EFCreateError(fileName);
   std::string temp = ExtractFilePath(target) + "." + ExtractFileName(target) + ".XXXXXX";
   Fd fd(::mkstemp(temp.data()));
   if (fd.get() < 0) throw EFCreateError(fileName);

@@ -179,6 +179,18 @@ in_world "$saverpack" install "$work/sea/Sea.scr" >/dev/null || fail "Sea.scr: i
 expect_eq "Sea: DisplayName is the name" "Sea" "$(cat "$data/$uninstall_key/Sea/DisplayName")"
 [[ -L $savers/Sea && -f $savers/Sea.wav ]] || fail "Sea: not installed under its base name"
 
+# A sound file's extension in capitals is the saver's own, in any spelling, when it is
+# installed again and when another sound replaces it.
+new_world upper-case-sound
+savers=$data/slidesaver/savers
+copy_saver "$demo" "$work/upper/Demo" "" ".MP3"
+for round in 1 2; do
+  in_world "$saverpack" install "$work/upper/Demo" >/dev/null || fail "Demo.MP3: install $round failed"
+done
+expect_eq "Demo.MP3: files" "Demo Demo.MP3 Demo.epc Demo.epi Other Other.epc Other.epi saverremove" "$(LC_ALL=C ls "$savers" | xargs)"
+in_world "$saverpack" install "$demo" >/dev/null || fail "Demo.MP3: replacing it with Demo.wav failed"
+expect_eq "Demo.MP3 replaced: files" "Demo Demo.epc Demo.epi Demo.wav Other Other.epc Other.epi saverremove" "$(LC_ALL=C ls "$savers" | xargs)"
+
 # What would be removed with the saver and is none of its files is not taken over, nor is
 # a file where its link goes; nothing changes.
 for foreign in Demo.txt demo.epc Demo; do

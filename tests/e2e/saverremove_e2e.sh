@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # saverremove on a virtual X display, driven with xdotool: OK (Enter or a click) removes
 # exactly the saver's files and its uninstall entry; Cancel, Esc, the close box, a name
-# that is no plain file name and a wrong number of arguments remove nothing.
+# that is no plain file name, a wrong number of arguments and an uninstaller started from
+# elsewhere than a saver folder remove nothing.
 # Usage: saverremove_e2e.sh SAVERREMOVE CLOSE-WINDOW-HELPER
 set -euo pipefail
 
@@ -42,11 +43,12 @@ new_scene() {
 listing() { (cd "$scene" && find . -mindepth 1 -printf '%P %y\n' | sort); }
 
 # Starts the uninstaller with the given arguments, waits for its window, does the action
-# and checks that it ends with exit code 0.
+# and checks that it ends with exit code 0. $program is how it is started: by default the
+# link in the saver folder.
 run_with() {
   local action=$1
   shift
-  XDG_DATA_HOME=$scene/data "$scene/savers/saverremove" "$@" &
+  XDG_DATA_HOME=$scene/data "${program:-$scene/savers/saverremove}" "$@" &
   local pid=$!
   local window
   if ! window=$(timeout 20 xdotool search --sync --onlyvisible --name '^Fennowick$' | head -n 1); then
@@ -93,11 +95,12 @@ xprop -id "$window" WM_ICON_NAME | grep -q '"Uninstall Screen Saver"' || fail "a
 wait "$pid" || fail "layout: exit code $?"
 
 # OK removes the saver's files (any case of the letters, with or without an extension)
-# and its entry with the keys beneath it; nothing else.
+# and its entry with the keys beneath it; nothing else. A read-only file stays.
 for action in enter click-ok; do
   new_scene "$action"
+  chmod 444 "$scene/savers/Demo.mp3"
   before=$(listing)
-  expected=$(grep -vE "^savers/(Demo|Demo\.(scr|epc|epi|mp3)|demo\.TXT) f$|^$uninstall/Demo(/| )" <<<"$before")
+  expected=$(grep -vE "^savers/(Demo|Demo\.(scr|epc|epi)|demo\.TXT) f$|^$uninstall/Demo(/| )" <<<"$before")
   [[ "$expected" != "$before" ]] || fail "the scene has nothing to remove"
   run_with "$action" Demo
   expect_listing "$action removes exactly the saver" "$expected"
@@ -125,6 +128,22 @@ new_scene two-arguments
 before=$(listing)
 run_with enter Demo Other
 expect_listing "two arguments remove nothing" "$before"
+
+# Only a saver folder's link removes: started by name through PATH, or from the folder
+# where the program itself lies (here a copy of it, in place of /usr/bin or the build
+# folder), it removes nothing there, not even the entry.
+new_scene own-folder
+mkdir "$scene/bin"
+cp "$saverremove" "$scene/bin/saverremove"
+for f in Demo Demo.epc python3 python3.11; do echo "$f" >"$scene/bin/$f"; done
+before=$(listing)
+for program in "$scene/bin/saverremove" saverremove; do
+  for name in Demo python3; do
+    PATH=$scene/bin:$PATH run_with enter "$name"
+    expect_listing "started as $program, $name removes nothing" "$before"
+  done
+done
+unset program
 
 if ((failures)); then
   echo "$failures failure(s)" >&2

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <linux/fs.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -10,6 +11,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <optional>
 #include <set>
 #include <string>
@@ -61,7 +63,7 @@ std::string ReadText(const fs::path& file) {
 std::set<std::string> Snapshot(const fs::path& root) {
   std::set<std::string> entries;
   for (const fs::directory_entry& e : fs::recursive_directory_iterator(root)) {
-    const std::string path = fs::relative(e.path(), root).string();
+    const std::string path = e.path().lexically_relative(root).string();
     if (e.is_symlink()) entries.insert(path + " -> " + fs::read_symlink(e.path()).string());
     else if (e.is_directory()) entries.insert(path + "/");
     else entries.insert(path + " = " + ReadText(e.path()));
@@ -248,6 +250,52 @@ TEST(Removal, CancelClosesAndRemovesNothing) {
   TfrmMain(form).btnCancelClick();
   EXPECT_EQ(form.calls, std::vector<std::string>{"close"});
   EXPECT_EQ(Snapshot(scene.Home()), before);
+}
+
+// The uninstaller's folder is a saver's: started through the search path, or from the
+// folder where the program itself lies, it has none and removes nothing, not even the entry.
+TEST(Removal, StartedFromThePathOrFromTheProgramsOwnFolderRemovesNothing) {
+  const fs::path program = fs::read_symlink("/proc/self/exe");
+  const std::vector<std::pair<std::string, std::function<std::string(const Scene&)>>> startedAs = {
+      {"by name through PATH", [](const Scene&) { return std::string("saverremove"); }},
+      {"from the program's folder", [&](const Scene&) { return (program.parent_path() / "saverremove").string(); }},
+      {"from a link to that folder", [&](const Scene& scene) {
+         fs::create_directory_symlink(program.parent_path(), scene.Home() / "bin");
+         return (scene.Home() / "bin/saverremove").string();
+       }},
+  };
+  for (const auto& [how, argv0] : startedAs) {
+    SCOPED_TRACE(how);
+    Scene scene;
+    scene.Files({"Demo", "Demo.epc", "Other.scr"});
+    fs::create_symlink(program, scene.Savers() / "saverremove");
+    scene.Entry("Demo");
+    const ScopedEnv path("PATH", scene.Savers().string());  // the shell would find it there
+    SetCommandLine({argv0(scene), "Demo"});
+    const std::set<std::string> before = Snapshot(scene.Home());
+    FakeForm form(scene);
+    TfrmMain(form).btnOKClick();
+    EXPECT_EQ(Snapshot(scene.Home()), before);
+    EXPECT_EQ(form.calls, (std::vector<std::string>{"disable", "hourglass", "close"}));
+  }
+}
+
+// Without the owner's write bit a file is read-only and stays, whoever runs the removal;
+// a link goes, whatever it points to.
+TEST(Removal, AReadOnlyFileStaysAndTheRestGo) {
+  Scene scene;
+  scene.Files({"Demo.scr", "Demo.epc", "Demo.epi", "Demo.mp3", "Demo"});
+  WriteText(scene.Outside() / "target", "read-only");
+  for (const auto& [file, mode] : {std::pair{scene.Savers() / "Demo.scr", 0444}, {scene.Savers() / "Demo.epc", 0464},
+                                   {scene.Savers() / "Demo.epi", 0200}, {scene.Outside() / "target", 0444}}) {
+    ASSERT_EQ(::chmod(file.c_str(), mode), 0);
+  }
+  fs::create_symlink(scene.Outside() / "target", scene.Savers() / "Demo.wav");
+  scene.Entry("Demo");
+  RemoveSaverFiles(scene.SaverFolder(), "Demo");
+  EXPECT_EQ(scene.SaverFolderNames(), (std::set<std::string>{"Demo.scr", "Demo.epc"}));
+  EXPECT_EQ(ReadText(scene.Outside() / "target"), "read-only");
+  EXPECT_EQ(scene.Entries(), std::set<std::string>{});
 }
 
 TEST(Removal, LinksGoThemselvesAndWhatTheyPointToStays) {

@@ -164,4 +164,39 @@ TEST(Settings, SavingThroughALinkReplacesTheLinksTargetAndKeepsItsModeAndOwner) 
   EXPECT_EQ(std::distance(fs::directory_iterator(dir.File("")), {}), 4);
   EXPECT_EQ(std::distance(fs::directory_iterator(dir.File("real")), {}), 1);
 }
+
+// The owner's write bit decides, not whether this process could write: root can write
+// anything, and the tests run as root too.
+TEST(Settings, AFileWithoutTheOwnersWriteBitIsNotReplaced) {
+  namespace fs = std::filesystem;
+  struct Case {
+    mode_t mode;
+    bool replaced;
+  };
+  for (const Case c : {Case{0444, false}, Case{0464, false}, Case{0400, false}, Case{0644, true}, Case{0200, true}}) {
+    for (const bool throughLink : {false, true}) {
+      SCOPED_TRACE(std::to_string(c.mode) + (throughLink ? " through a link" : ""));
+      TempDir dir;
+      const std::vector<uint8_t> old(77965, 3);
+      const std::string file = dir.Write("Ocean.epc", old);
+      ASSERT_EQ(::chmod(file.c_str(), c.mode), 0);
+      const std::string saved = throughLink ? dir.File("Link.epc") : file;
+      if (throughLink) fs::create_symlink("Ocean.epc", saved);
+      TSaverSettings s = ZeroSettings();
+      s.IntervalSeconds = 9;
+      std::string error;
+      try {
+        WriteSettingsFile(saved, s);
+      } catch (const EFCreateError& e) {
+        error = e.what();
+      }
+      EXPECT_EQ(error, c.replaced ? "" : "Cannot create file " + saved);
+      EXPECT_EQ(TempDir::Read(file), c.replaced ? Bytes(s) : old);
+      struct stat st {};
+      ASSERT_EQ(::lstat(file.c_str(), &st), 0);
+      EXPECT_EQ(st.st_mode & 07777, c.mode);
+      EXPECT_EQ(std::distance(fs::directory_iterator(dir.File("")), {}), throughLink ? 2 : 1) << "a temporary file is left";
+    }
+  }
+}
 #endif

@@ -4,11 +4,11 @@
 // entry in the registry stand-in, and its line in XScreenSaver's list.
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
-#include <set>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -75,18 +75,20 @@ std::vector<CopiedFile> SaverFiles(const std::string& saver, const std::string& 
   return files;
 }
 
-// The files an earlier install of the saver may have left: they are replaced. Anything
-// else that its removal would take (every NAME.* in the folder) is not ours to take.
-std::set<std::string> EarlierInstallFiles(const std::string& name) {
-  std::set<std::string> files = {name, name + ".epc", name + ".epi"};
-  for (const std::string& ext : kSoundExtensions) files.insert(name + ext);
-  return files;
+// Whether the file is one that an earlier install of the saver may have left, and so is
+// replaced: its link, NAME.epc, NAME.epi or its sound. The extension's letters count in
+// any case, as the removal matches them and as the sound keeps the settings' spelling
+// (Demo.MP3). Anything else that the removal would take (every NAME.* in the folder,
+// demo.epc too) is not ours to take.
+bool IsEarlierInstallFile(const std::string& file, const std::string& name) {
+  if (!file.starts_with(name)) return false;
+  const std::string ext = LowerCase(file.substr(name.size()));
+  return ext.empty() || ext == ".epc" || ext == ".epi" || std::ranges::find(kSoundExtensions, ext) != kSoundExtensions.end();
 }
 
 void RequireNothingForeign(const fs::path& folder, const std::string& name) {
-  const std::set<std::string> earlier = EarlierInstallFiles(name);
   for (const std::string& file : FindSaverFiles(folder.string() + "/", name)) {
-    if (!earlier.contains(file)) {
+    if (!IsEarlierInstallFile(file, name)) {
       throw std::runtime_error("cannot install \"" + name + "\": removing it would also remove " + (folder / file).string() +
                                ", which is no file of an earlier install of it (move that file away first)");
     }
@@ -97,6 +99,21 @@ void RequireNothingForeign(const fs::path& folder, const std::string& name) {
       throw std::runtime_error("cannot install \"" + name + "\": " + path.string() +
                                " is no link to a program; it is left alone (move it away first)");
     }
+  }
+}
+
+// What an earlier install left that this one did not replace: another sound, or one of
+// its files spelt otherwise (Demo.MP3 beside a new Demo.mp3). A file system that folds
+// case may hold a new file under its old spelling; that one stays.
+void RemoveWhatIsLeftOfAnEarlierInstall(const fs::path& folder, const std::string& name,
+                                        const std::vector<fs::path>& installed) {
+  for (const std::string& file : FindSaverFiles(folder.string() + "/", name)) {
+    const fs::path path = folder / file;
+    const bool isNew = std::ranges::any_of(installed, [&](const fs::path& p) {
+      std::error_code ec;
+      return p == path || fs::equivalent(p, path, ec);
+    });
+    if (!isNew && IsEarlierInstallFile(file, name)) fs::remove(path);
   }
 }
 
@@ -207,16 +224,13 @@ int RunInstall(const std::string& saver) {
   fs::create_directories(folder);
   RequireNothingForeign(folder, name);
 
-  std::set<std::string> stale = EarlierInstallFiles(name);
-  stale.erase(name);
+  std::vector<fs::path> installed = {folder / name};
   for (const CopiedFile& file : files) {
     InstallFile(file, folder);
-    stale.erase(file.target);
+    installed.push_back(folder / file.target);
     std::printf("copied %s\n", (folder / file.target).string().c_str());
   }
-  for (const std::string& file : stale) {
-    if (ExistsOrIsLink(folder / file)) fs::remove(folder / file);
-  }
+  RemoveWhatIsLeftOfAnEarlierInstall(folder, name, installed);
   InstallLink(slidesaver, folder, name);
   std::printf("linked %s -> %s\n", (folder / name).string().c_str(), slidesaver.string().c_str());
   InstallLink(saverremove, folder, "saverremove");
