@@ -135,6 +135,7 @@ TEST_F(Shell, ModeComesFromTheSecondCharacterOfTheFirstArgument) {
       {{"/s"}, smRun, true},           {{"/S"}, smRun, true},           {{"-s"}, smRun, true},
       {{"/save"}, smRun, true},        {{"/s", "4711"}, smRun, true},   {{"/p", "4711"}, smPreview, true},
       {{"/p:4711"}, smPreview, true},  {{"/a"}, smPassword, true},      {{"/a", "4711"}, smPassword, true},
+      {{""}, smConfig, false},         {{"", "/s"}, smConfig, false},   {{"/"}, smConfig, false},
   };
   for (const ModeCase& c : cases) {
     std::vector<std::string> args{"/savers/Ocean"};
@@ -150,7 +151,7 @@ TEST_F(Shell, SettingsOwnerIsTheNamedWindowsParentOrTheForegroundWindow) {
   const std::pair<std::vector<std::string>, TWindowHandle> cases[] = {
       {{}, 99},          {{"/c"}, 99},          {{"/c:4711"}, 815}, {{"/C:4711"}, 815},
       {{"/c", "4711"}, 99}, {{"/c:4712"}, 0},   {{"/c4711"}, 0},    {{"/x"}, 99},
-      {{"/c:abc"}, 99},  {{"s"}, 99},
+      {{"/c:abc"}, 99},  {{"s"}, 99},            {{""}, 99},
   };
   for (const auto& [args, owner] : cases) {
     Saver(args);
