@@ -81,7 +81,7 @@ def main():
     cases = [
         Case("slide", [render(one, 1)], [djpeg(photos[0])], 1, 1.3,
              "one 24 MP JPEG slide, whole process: render --ticks 1 / djpeg -scale 1/2"),
-        Case("start", [render(one, 0)], [[saverpack, "--help"]], 1, 3.0,
+        Case("start", [render(one, 0)], [[saverpack, "--help"]], 1, 1.3,
              "engine start: render --ticks 0 / saverpack --help"),
         Case("show", [render(show, len(photos))], [djpeg(p) for p in photos], len(photos), 1.2,
              f"{len(photos)}-slide sequential show, per slide: render --ticks {len(photos)} / one djpeg per picture"),

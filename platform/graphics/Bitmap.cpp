@@ -12,24 +12,13 @@ namespace {
 class HeapPixelMemory : public PixelMemory {
  public:
   HeapPixelMemory(int32_t width, int32_t height)
-      : bytes_(static_cast<size_t>(width) * static_cast<size_t>(height) * sizeof(Pixel)),
-        pixels_(bytes_ >= kPageBlockMinimum ? static_cast<Pixel*>(AllocatePageBlock(bytes_))
-                                            : new Pixel[bytes_ / sizeof(Pixel)]),
+      : memory_(static_cast<size_t>(width) * static_cast<size_t>(height) * sizeof(Pixel)),
         width_(width),
         height_(height) {}
-  HeapPixelMemory(const HeapPixelMemory&) = delete;
-  HeapPixelMemory& operator=(const HeapPixelMemory&) = delete;
-  ~HeapPixelMemory() override {
-    if (bytes_ >= kPageBlockMinimum)
-      FreePageBlock(pixels_, bytes_);
-    else
-      delete[] pixels_;
-  }
-  PixelSurface Surface() const override { return {pixels_, width_, height_, width_}; }
+  PixelSurface Surface() const override { return {static_cast<Pixel*>(memory_.data()), width_, height_, width_}; }
 
  private:
-  size_t bytes_;
-  Pixel* pixels_;
+  UnfilledMemory memory_;
   int32_t width_, height_;
 };
 

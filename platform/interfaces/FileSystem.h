@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <string>
 #include <vector>
@@ -13,6 +14,13 @@ enum class ShareMode {
 
 // Reads the whole file; throws EFOpenError when it cannot be opened or read.
 std::vector<uint8_t> ReadWholeFile(const std::string& fileName, ShareMode share);
+
+// Reads the whole file into the memory that allocate hands out for the file's size, asked
+// for once, after the open and before the first read. Returns the number of bytes read,
+// fewer than the size when the file shrank meanwhile. Throws EFOpenError when the file
+// cannot be opened or read.
+size_t ReadWholeFileInto(const std::string& fileName, ShareMode share,
+                         const std::function<uint8_t*(size_t size)>& allocate);
 
 // Replaces the file with exactly these bytes, atomically: a temporary file in the same
 // folder is written and flushed, then renamed over the old one, so a failure or a crash

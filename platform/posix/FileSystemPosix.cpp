@@ -54,24 +54,34 @@ void TakeOwnerAndMode(int fd, const struct stat& old) {
 
 }  // namespace
 
-std::vector<uint8_t> ReadWholeFile(const std::string& fileName, ShareMode) {
+size_t ReadWholeFileInto(const std::string& fileName, ShareMode,
+                         const std::function<uint8_t*(size_t size)>& allocate) {
   // POSIX has no mandatory sharing modes; the file is read in one go instead.
   struct stat st {};
   Fd fd = OpenRegularFile(fileName, st);
   if (fd.get() < 0) throw EFOpenError(fileName);
-  // An image pack is megabytes: on huge pages its memory costs a fault per 2 MiB, not per 4 KiB.
-  std::vector<uint8_t> bytes;
-  bytes.reserve(static_cast<size_t>(st.st_size));
-  AdviseLargePages(bytes.data(), bytes.capacity());
-  bytes.resize(static_cast<size_t>(st.st_size));
+  const auto size = static_cast<size_t>(st.st_size);
+  uint8_t* bytes = allocate(size);
   size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = ::read(fd.get(), bytes.data() + done, bytes.size() - done);
+  while (done < size) {
+    const ssize_t n = ::read(fd.get(), bytes + done, size - done);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) throw EFOpenError(fileName);
     if (n == 0) break;  // the file shrank while we read it
     done += static_cast<size_t>(n);
   }
+  return done;
+}
+
+std::vector<uint8_t> ReadWholeFile(const std::string& fileName, ShareMode share) {
+  std::vector<uint8_t> bytes;
+  const size_t done = ReadWholeFileInto(fileName, share, [&](size_t size) {
+    // A sound file is megabytes: on huge pages its memory costs a fault per 2 MiB, not per 4 KiB.
+    bytes.reserve(size);
+    AdviseLargePages(bytes.data(), bytes.capacity());
+    bytes.resize(size);
+    return bytes.data();
+  });
   bytes.resize(done);
   return bytes;
 }

@@ -11,9 +11,11 @@
 
 // A read-only view into bytes that it keeps alive.
 struct SharedBytes {
-  std::shared_ptr<const std::vector<uint8_t>> owner;
+  std::shared_ptr<const void> owner;
   std::span<const uint8_t> bytes;
 };
+
+struct StreamContent;
 
 class TMemoryStream {
  public:
@@ -25,7 +27,7 @@ class TMemoryStream {
   // Copies up to count bytes from the position on and advances it; returns the count copied.
   size_t Read(void* buffer, size_t count);
 
-  int64_t Size() const { return static_cast<int64_t>(data_->size()); }
+  int64_t Size() const;
   int64_t Position() const { return position_; }
   // Any position may be set; reads from outside the content return nothing.
   void SetPosition(int64_t position) { position_ = position; }
@@ -35,6 +37,6 @@ class TMemoryStream {
   SharedBytes RemainingShared() const;
 
  private:
-  std::shared_ptr<std::vector<uint8_t>> data_;
+  std::shared_ptr<const StreamContent> data_;
   int64_t position_ = 0;
 };

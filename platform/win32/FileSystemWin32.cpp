@@ -48,20 +48,32 @@ std::string CreateTempFileBeside(const std::string& fileName) {
 
 }  // namespace
 
-std::vector<uint8_t> ReadWholeFile(const std::string& fileName, ShareMode share) {
+size_t ReadWholeFileInto(const std::string& fileName, ShareMode share,
+                         const std::function<uint8_t*(size_t size)>& allocate) {
   FileHandle file(CreateFileA(fileName.c_str(), GENERIC_READ, ShareFlags(share), nullptr, OPEN_EXISTING,
                               FILE_ATTRIBUTE_NORMAL, nullptr));
-  LARGE_INTEGER size{};
-  if (!file.valid() || !GetFileSizeEx(file.get(), &size) || size.QuadPart > 0x7FFFFFFF) throw EFOpenError(fileName);
-  std::vector<uint8_t> bytes(static_cast<size_t>(size.QuadPart));
+  LARGE_INTEGER fileSize{};
+  if (!file.valid() || !GetFileSizeEx(file.get(), &fileSize) || fileSize.QuadPart > 0x7FFFFFFF)
+    throw EFOpenError(fileName);
+  const auto size = static_cast<size_t>(fileSize.QuadPart);
+  uint8_t* bytes = allocate(size);
   size_t done = 0;
-  while (done < bytes.size()) {
+  while (done < size) {
     DWORD read = 0;
-    if (!ReadFile(file.get(), bytes.data() + done, static_cast<DWORD>(bytes.size() - done), &read, nullptr))
+    if (!ReadFile(file.get(), bytes + done, static_cast<DWORD>(size - done), &read, nullptr))
       throw EFOpenError(fileName);
     if (read == 0) break;  // the file shrank while we read it
     done += read;
   }
+  return done;
+}
+
+std::vector<uint8_t> ReadWholeFile(const std::string& fileName, ShareMode share) {
+  std::vector<uint8_t> bytes;
+  const size_t done = ReadWholeFileInto(fileName, share, [&](size_t size) {
+    bytes.resize(size);
+    return bytes.data();
+  });
   bytes.resize(done);
   return bytes;
 }

@@ -34,7 +34,10 @@ TWindowHandle ReadConfigParent() {
 
 TSaverMode ParseSaverMode() {
   if (ParamCount() == 0) return smConfig;
-  const std::string text = UpperCase(ParamStr(1)).substr(1);
+  // The first character goes, whatever it is; an empty argument ("$1" of a script that
+  // was given none) has none to lose and, like "/", leaves nothing to choose by.
+  std::string text = UpperCase(ParamStr(1));
+  if (!text.empty()) text.erase(0, 1);
   if (text.empty()) return smConfig;
   TSaverMode mode = smConfig;
   switch (text[0]) {

@@ -450,6 +450,15 @@ class NoDisplay(SaverFixture):
         self.assertEqual(proc.returncode, 1)
         self.assertEqual(proc.stderr.strip().splitlines(), ["slidesaver: cannot open display :4242"])
 
+    def test_an_effect_length_it_cannot_pace_is_refused_before_the_display(self):
+        for args in (["--effect-seconds", "inf", "/s"], ["/s", "--effect-seconds=1e300"], ["/s", "--effect-seconds"]):
+            proc = subprocess.run([self.program, *args], env=dict(os.environ, DISPLAY=":4242"),
+                                  capture_output=True, text=True, timeout=10)
+            self.assertEqual(proc.returncode, 2, args)
+            lines = proc.stderr.strip().splitlines()
+            self.assertEqual(len(lines), 1, proc.stderr)
+            self.assertIn("--effect-seconds takes a number of seconds from 0 to 60", lines[0])
+
 
 class TwoHeads(SaverFixture):
     """Xephyr inside Xvfb, with two screens joined by Xinerama: two heads side by side."""

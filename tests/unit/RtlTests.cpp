@@ -1,9 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
+#include "TempDir.h"
+#include "interfaces/PageMemory.h"
+#include "rtl/Classes.h"
 #include "rtl/CommandLine.h"
 #include "rtl/Math.h"
+#include "rtl/Exceptions.h"
 #include "rtl/SysUtils.h"
 
 using Strings = std::vector<std::string>;
@@ -128,4 +133,34 @@ TEST(Random, StartsAtZeroAndStaysInRange) {
     ASSERT_GE(r, 0);
     ASSERT_LT(r, 800);
   }
+}
+
+// Whole files in memory, small ones and ones that get a block of pages of their own, byte
+// for byte; a view taken out of the stream outlives the content it came from.
+TEST(MemoryStream, HoldsTheWholeFileAndViewsOutliveIt) {
+  TempDir dir;
+  for (const size_t size : {size_t{0}, size_t{3}, kPageBlockMinimum - 1, kPageBlockMinimum + 4097}) {
+    std::vector<uint8_t> bytes(size);
+    for (size_t i = 0; i < size; ++i) bytes[i] = static_cast<uint8_t>(i * 7 + size);
+    TMemoryStream stream;
+    stream.LoadFromFile(dir.Write("picture", bytes));
+    EXPECT_EQ(stream.Size(), static_cast<int64_t>(size));
+    stream.SetPosition(static_cast<int64_t>(size / 2));
+    const SharedBytes view = stream.RemainingShared();
+    stream.LoadFromFile(dir.Write("next", {1, 2}));
+    EXPECT_TRUE(std::equal(view.bytes.begin(), view.bytes.end(), bytes.begin() + size / 2, bytes.end())) << size;
+    uint8_t read[3] = {};
+    EXPECT_EQ(stream.Read(read, sizeof read), 2u);
+    EXPECT_EQ(read[1], 2);
+  }
+}
+
+TEST(MemoryStream, AFileThatCannotBeOpenedLeavesTheContentAsItWas) {
+  TempDir dir;
+  TMemoryStream stream;
+  stream.LoadFromFile(dir.Write("picture", {1, 2, 3}));
+  EXPECT_THROW(stream.LoadFromFile(dir.File("missing")), EFOpenError);
+  EXPECT_THROW(stream.LoadFromFile(dir.File("")), EFOpenError);  // the folder
+  EXPECT_EQ(stream.Size(), 3);
+  EXPECT_EQ(stream.Remaining()[2], 3);
 }

@@ -19,6 +19,7 @@
 #include "rtl/SysUtils.h"
 #include "shell/CaSaverForms.h"
 #include "shell/SaverModes.h"
+#include "shell/SaverOptions.h"
 
 // Settings mode's form: a form held in memory that remembers the owner it was given.
 TCreateParams g_configWindow;
@@ -135,6 +136,7 @@ TEST_F(Shell, ModeComesFromTheSecondCharacterOfTheFirstArgument) {
       {{"/s"}, smRun, true},           {{"/S"}, smRun, true},           {{"-s"}, smRun, true},
       {{"/save"}, smRun, true},        {{"/s", "4711"}, smRun, true},   {{"/p", "4711"}, smPreview, true},
       {{"/p:4711"}, smPreview, true},  {{"/a"}, smPassword, true},      {{"/a", "4711"}, smPassword, true},
+      {{""}, smConfig, false},         {{"", "/s"}, smConfig, false},   {{"/"}, smConfig, false},
   };
   for (const ModeCase& c : cases) {
     std::vector<std::string> args{"/savers/Ocean"};
@@ -150,7 +152,7 @@ TEST_F(Shell, SettingsOwnerIsTheNamedWindowsParentOrTheForegroundWindow) {
   const std::pair<std::vector<std::string>, TWindowHandle> cases[] = {
       {{}, 99},          {{"/c"}, 99},          {{"/c:4711"}, 815}, {{"/C:4711"}, 815},
       {{"/c", "4711"}, 99}, {{"/c:4712"}, 0},   {{"/c4711"}, 0},    {{"/x"}, 99},
-      {{"/c:abc"}, 99},  {{"s"}, 99},
+      {{"/c:abc"}, 99},  {{"s"}, 99},            {{""}, 99},
   };
   for (const auto& [args, owner] : cases) {
     Saver(args);
@@ -254,5 +256,52 @@ TEST_F(Shell, AnUnreadableSaverStillEndsOnAKey) {
   EXPECT_EQ(windows_.runs, 1);
 }
 #endif
+
+struct OptionCase {
+  std::vector<std::string> args;  // after the program's path
+  double effectSeconds;
+  std::vector<std::string> left;  // for the run modes
+};
+
+TEST(SaverOptions, EffectSecondsAreTakenOutWhereverTheyStand) {
+  const OptionCase cases[] = {
+      {{"--effect-seconds", "2", "/s"}, 2, {"/s"}},
+      {{"/s", "--effect-seconds", "0"}, 0, {"/s"}},
+      {{"--effect-seconds=60", "/s"}, 60, {"/s"}},
+      {{"/p", "--effect-seconds=0.25", "4711"}, 0.25, {"/p", "4711"}},
+      {{"/s", "--effect-secondsx", "5"}, 0, {"/s", "--effect-secondsx", "5"}},  // no option of ours
+      {{"/c"}, 0, {"/c"}},
+  };
+  for (const OptionCase& c : cases) {
+    std::vector<std::string> args{"/savers/Ocean"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const TakenArguments taken = TakeSaverOptions(args);
+    EXPECT_EQ(taken.refusal, "") << c.args[0];
+    EXPECT_EQ(taken.options.effectSeconds, c.effectSeconds) << c.args[0];
+    std::vector<std::string> left{"/savers/Ocean"};
+    left.insert(left.end(), c.left.begin(), c.left.end());
+    EXPECT_EQ(taken.args, left);
+  }
+}
+
+// Values that the pacing could not turn into a duration, or that mean nothing, are
+// refused in one line that names the option and what it takes.
+TEST(SaverOptions, EffectSecondsOutsideZeroToSixtyAreRefused) {
+  const std::vector<std::string> cases[] = {
+      {"--effect-seconds", "60.5", "/s"}, {"--effect-seconds", "inf"},   {"--effect-seconds", "nan"},
+      {"--effect-seconds", "-1"},         {"--effect-seconds", "abc"},   {"--effect-seconds", ""},
+      {"--effect-seconds", "1e999"},      {"--effect-seconds", "0x10"},  {"--effect-seconds", " 2"},
+      {"--effect-seconds", "2s"},         {"--effect-seconds=inf", "/s"}, {"--effect-seconds="},
+      {"/s", "--effect-seconds"},  // the value is missing
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> args{"/savers/Ocean"};
+    args.insert(args.end(), c.begin(), c.end());
+    const std::string refusal = TakeSaverOptions(args).refusal;
+    EXPECT_NE(refusal.find("--effect-seconds takes a number of seconds from 0 to 60"), std::string::npos)
+        << c[0] << " " << c.back() << ": " << refusal;
+    EXPECT_EQ(refusal.find('\n'), std::string::npos);
+  }
+}
 
 }  // namespace
