@@ -4,12 +4,15 @@
 
 #include <commctrl.h>
 
+#include "Win32WindowSystem.h"
+
 namespace {
 
 constexpr DWORD kRadioButton = BS_AUTORADIOBUTTON | WS_TABSTOP;
 constexpr DWORD kCheckBox = BS_AUTOCHECKBOX | WS_TABSTOP;
 
 HWND HandleOf(TWindowHandle window) { return reinterpret_cast<HWND>(static_cast<UINT_PTR>(window)); }
+TWindowHandle HandleValue(HWND window) { return static_cast<TWindowHandle>(reinterpret_cast<UINT_PTR>(window)); }
 
 // The closed box of a drop-down list is as high as its font makes it; the form's design
 // gives the height, so the selection field is made to fit it.
@@ -46,7 +49,8 @@ Win32Panel* Win32ConfigForm::AddPanelNamed(const char* name, HWND parent, const 
 // over the upper edge of the group panel below it and is made before it, so that it is
 // drawn on top; it holds nothing that takes the focus, so where it stands among the
 // panels does not change the order in which Tab reaches the controls.
-Win32ConfigForm::Win32ConfigForm() : Win32Form("TCaSaverConfig", "Screen Saver Settings", 636, 374) {
+Win32ConfigForm::Win32ConfigForm(HWND application)
+    : Win32Form("TCaSaverConfig", "Screen Saver Settings", 636, 374), application_(application) {
   INITCOMMONCONTROLSEX controls{sizeof controls, ICC_UPDOWN_CLASS};
   InitCommonControlsEx(&controls);
   AddSizeAndIntervals();
@@ -140,9 +144,12 @@ HWND Win32ConfigForm::ComponentHandle(std::string_view name) const {
 
 void Win32ConfigForm::Run(TConfigFormEvents& events) {
   events_ = &events;
+  // The owner comes first from the form itself, the application's hidden tool window,
+  // and the logic may name another. A form without an owner would get a task-bar button.
   TCreateParams params;
+  params.WndParent = HandleValue(application_);
   events.WindowCreating(params);
-  if (params.WndParent != 0) SetOwner(HandleOf(params.WndParent));
+  SetOwner(HandleOf(params.WndParent));
   ShowAndRun();
   events_ = nullptr;
 }
@@ -177,4 +184,7 @@ void Win32ConfigForm::SetForegroundWindow(TWindowHandle window) {
   if (IsWindow(HandleOf(window))) ::SetForegroundWindow(HandleOf(window));
 }
 
-std::unique_ptr<TConfigForm> PlatformConfigForm() { return std::make_unique<Win32ConfigForm>(); }
+std::unique_ptr<TConfigForm> PlatformConfigForm() {
+  const auto& windows = static_cast<const Win32WindowSystem&>(CurrentWindowSystem());
+  return std::make_unique<Win32ConfigForm>(windows.ApplicationHandle());
+}

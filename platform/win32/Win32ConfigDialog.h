@@ -1,6 +1,7 @@
 // The saver's settings form on Win32: the system's controls at their places on bevelled
 // panels, scaled by the display's DPI; Enter is OK, Esc is Cancel; the owner window is
-// kept from input while the form is open.
+// kept from input while the form is open. Without an owner of the logic's choosing, the
+// application's hidden tool window owns it, so that it gets no task-bar button.
 #pragma once
 
 #include <map>
@@ -16,7 +17,7 @@
 
 class Win32ConfigForm final : public TConfigForm, public Win32Form {
  public:
-  Win32ConfigForm();
+  explicit Win32ConfigForm(HWND application);
   ~Win32ConfigForm() override;
 
   // Every control of the form, panels and labels included.
@@ -47,7 +48,7 @@ class Win32ConfigForm final : public TConfigForm, public Win32Form {
   std::map<std::string, std::unique_ptr<TControl>, std::less<>> components_;
   std::map<std::string, HWND, std::less<>> handles_;
 
-
+  HWND application_;
   TConfigFormEvents* events_ = nullptr;
   bool closing_ = false;
 };

@@ -152,33 +152,41 @@ LRESULT CALLBACK Win32SaverWindow::WindowProc(HWND window, UINT message, WPARAM 
   // Nothing may unwind through the system's frames.
   try {
     if (window == self->window_) return self->WndProc(message, wParam, lParam);
-    switch (message) {  // a monitor cover: its input counts like the window's own
-      case WM_KEYDOWN: case WM_SYSKEYDOWN: self->events_.FormKeyDown(); return 0;
-      case WM_MOUSEMOVE: self->events_.FormMouseMove(); return 0;
-      default: break;
-    }
+    if (self->TakeInput(message)) return 0;  // a monitor cover: its input counts like the window's own
   } catch (const std::exception&) {
   }
   return DefWindowProcA(window, message, wParam, lParam);
 }
 
+// Keys and mouse moves are the window's own; the form hears of them only while the
+// window is open. True for those messages.
+bool Win32SaverWindow::TakeInput(UINT message) {
+  switch (message) {
+    case WM_KEYDOWN:
+    case WM_SYSKEYDOWN:
+      if (!closed_) events_.FormKeyDown();
+      return true;
+    case WM_MOUSEMOVE:
+      if (!closed_) events_.FormMouseMove();
+      return true;
+    default:
+      return false;
+  }
+}
+
 // Close and destroy messages become Close; the system's own handling of them does not
-// run.
+// run. Once closed (the loop ends, or the windows are being destroyed) the form hears
+// nothing more: destroying a cover that was active activates this window again, and the
+// form must not start a show then.
 LRESULT Win32SaverWindow::WndProc(UINT message, WPARAM wParam, LPARAM lParam) {
+  if (TakeInput(message)) return 0;
   switch (message) {
     case WM_CLOSE:
     case WM_DESTROY:
       if (!closed_) events_.CloseMessage();
       return 0;
-    case WM_KEYDOWN:
-    case WM_SYSKEYDOWN:
-      events_.FormKeyDown();
-      return 0;
-    case WM_MOUSEMOVE:
-      events_.FormMouseMove();
-      return 0;
     case WM_ACTIVATE:
-      if (LOWORD(wParam) != WA_INACTIVE) events_.FormActivate();
+      if (!closed_ && LOWORD(wParam) != WA_INACTIVE) events_.FormActivate();
       break;
     case WM_ERASEBKGND:
       return 1;  // WM_PAINT copies every pixel

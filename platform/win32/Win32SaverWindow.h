@@ -32,6 +32,7 @@ class Win32SaverWindow : public SaverWindow, private CanvasObserver {
  private:
   static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
   LRESULT WndProc(UINT message, WPARAM wParam, LPARAM lParam);
+  bool TakeInput(UINT message);
   void CanvasChanged(const TRect& changed) override;
   HWND Handle();
   void CreateCovers();

@@ -53,8 +53,10 @@ void TCaSaverForm::FinishSaver() {
 }
 
 // A slideshow that cannot be made leaves the window black; it still ends on input, and
-// a later activation tries again.
+// a later activation tries again. Once finished, the window may still become active
+// while it winds down (destroying a monitor's cover activates it): no new show starts.
 void TCaSaverForm::FormActivate() {
+  if (FFinished) return;
   try {
     StartSaver();
   } catch (const std::exception&) {

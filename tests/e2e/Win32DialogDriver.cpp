@@ -16,6 +16,9 @@
 //                     "host-state" then prints whether the page is enabled, whether it owns
 //                     the next window waited for, and whether it is the foreground window
 //   host-state        prints "page enabled E owner O foreground F"
+//   taskbar           prints "taskbar button B": 1 when the current window gets a button
+//                     of its own on the task bar (it asks for one, or it has no owner and
+//                     is no tool window)
 //   exit-code         waits for the hosted program to end and prints "exit N"
 #include <windows.h>
 
@@ -156,6 +159,12 @@ bool Run(const std::string& verb, const char* argument) {
   if (verb == "host-state") {
     std::printf("page enabled %d owner %d foreground %d\n", IsWindowEnabled(page) ? 1 : 0,
                 lastWaited && GetWindow(lastWaited, GW_OWNER) == page ? 1 : 0, GetForegroundWindow() == page ? 1 : 0);
+    return true;
+  }
+  if (verb == "taskbar") {
+    const LONG style = GetWindowLongA(current, GWL_EXSTYLE);
+    const bool button = (style & WS_EX_APPWINDOW) || (!GetWindow(current, GW_OWNER) && !(style & WS_EX_TOOLWINDOW));
+    std::printf("taskbar button %d\n", button ? 1 : 0);
     return true;
   }
   if (verb == "exit-code") {

@@ -118,6 +118,14 @@ class SettingsDialog(unittest.TestCase):
         self.assertIn("exit 0", lines)
         self.assertEqual(states[1], "page enabled 1 owner 0 foreground 1")
 
+    def test_the_dialog_that_nobody_owns_gets_no_task_bar_button(self):
+        # "/c:1" names no window, so the page that asks has no parent to own the dialog.
+        self.write(record())
+        proc = start(winpath(self.saver), "/c:1")
+        lines = drive("wait", DIALOG, "taskbar", "key", "Escape", "gone")
+        self.assertIn("taskbar button 0", lines)
+        ended(self, proc)
+
     def test_the_layout_grows_with_the_displays_pixels_per_inch(self):
         self.write(record())
         remover = os.path.join(self.dir, "saverremove.exe")

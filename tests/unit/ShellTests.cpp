@@ -239,6 +239,24 @@ TEST_F(Shell, AnyKeyEndsFullScreenEvenBeforeTheFirstActivation) {
   EXPECT_EQ(SaverMain(), 0);
 }
 
+// The window may become active again while it winds down (destroying the cover of
+// another monitor activates it): once finished, an activation starts no show, whether
+// one ran before or not.
+TEST_F(Shell, AnActivationAfterTheFinishStartsNoShow) {
+  for (const bool shownBefore : {true, false}) {
+    SCOPED_TRACE(shownBefore ? "a show ran" : "no show yet");
+    Saver({"/s"});
+    windows_.onRun = [&] {
+      if (shownBefore) windows_.events->FormActivate();
+      windows_.events->FormKeyDown();
+      windows_.events->FormActivate();
+      EXPECT_FALSE(CaSaverForm->HasSaver());
+      EXPECT_EQ(session_.timers.FireEnabled(), 0);
+    };
+    EXPECT_EQ(SaverMain(), 0);
+  }
+}
+
 #ifndef _WIN32
 // A file that exists but cannot be read (a FIFO, which must not block the open): the
 // window stays black and still ends on a key.

@@ -17,7 +17,9 @@
 #include "data/SaverSettings.h"
 #include "rtl/CommandLine.h"
 #include "shell/CaSaverConfigs.h"
+#include "interfaces/Windowing.h"
 #include "win32/Win32ConfigDialog.h"
+#include "win32/Win32Platform.h"
 #include "Win32UiScript.h"
 
 #include <commctrl.h>
@@ -71,7 +73,7 @@ class Win32ConfigFormTest : public ::testing::Test {
     return h;
   }
   int S(int pixels) const { return form_.Scale(pixels); }
-  Win32ConfigForm form_;
+  Win32ConfigForm form_{nullptr};
 };
 
 TEST_F(Win32ConfigFormTest, TheWindowIsAFixedDialogOfItsSizeInTheMiddleOfTheScreen) {
@@ -295,7 +297,10 @@ class Win32ConfigDialog : public ::testing::Test {
   HWND H(const char* name) const { return form_->ComponentHandle(name); }
 
  protected:
-  void SetUp() override { StartAs("Ocean"); }
+  void SetUp() override {
+    CurrentWindowSystem().HideApplicationButton();
+    StartAs("Ocean");
+  }
   void TearDown() override { SetCommandLine({}); }
 
   // The program as it was started: a file in the test's folder. The names are joined as
@@ -327,7 +332,7 @@ class Win32ConfigDialog : public ::testing::Test {
   // of FormCreate already needs a user.
   void Open(UiScript& script, TWindowHandle owner = 0) {
     script.Start();
-    form_ = std::make_unique<Win32ConfigForm>();
+    form_.reset(static_cast<Win32ConfigForm*>(PlatformConfigForm().release()));
     config_ = std::make_unique<TCaSaverConfig>(*form_, owner);
   }
   void RunToTheEnd(UiScript& script) {
@@ -338,6 +343,7 @@ class Win32ConfigDialog : public ::testing::Test {
   }
   bool Shown() const { return IsWindowVisible(form_->Handle()) != FALSE; }
 
+  Win32Platform platform_;  // the application's window, which settings mode has too
   TempDir dir_;
   std::string program_;
   std::string settings_;
@@ -545,6 +551,29 @@ TEST_F(Win32ConfigDialog, TheOwnerIsKeptFromInputWhileTheDialogIsOpen) {
     EXPECT_EQ(GetForegroundWindow(), owner);
   }
   DestroyWindow(owner);
+}
+
+// Nobody asks for the dialog (no window named, or one without a parent): the
+// application's hidden tool window owns it, as it owns every window of the program, so
+// that the program shows no task-bar button.
+TEST_F(Win32ConfigDialog, WithoutAnOwnerTheApplicationsToolWindowOwnsTheDialog) {
+  WriteSettings(BytesOf(BusyRecord(kCopyright)));
+  HWND owner = nullptr;
+  LONG style = 0;
+  UiScript script;
+  script.When([&] { return Shown(); },
+              [&] {
+                owner = GetWindow(form_->Handle(), GW_OWNER);
+                style = GetWindowLongA(form_->Handle(), GWL_EXSTYLE);
+                ui::PressKey(VK_ESCAPE);
+              });
+  Open(script);
+  RunToTheEnd(script);
+  ASSERT_NE(owner, nullptr);
+  EXPECT_EQ(ClassOf(owner), "TApplication");
+  EXPECT_FALSE(IsWindowVisible(owner));
+  EXPECT_TRUE(GetWindowLongA(owner, GWL_EXSTYLE) & WS_EX_TOOLWINDOW);
+  EXPECT_FALSE(style & WS_EX_APPWINDOW);
 }
 
 // FormCreate cannot read a missing file: the standard error report, then the controls in

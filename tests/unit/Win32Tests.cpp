@@ -1,5 +1,6 @@
 // The Win32 backend under Windows or Wine: x87 precision, DIB sections and GDI text,
-// files with the system's share modes, the shell's display names, the program's name.
+// files with the system's share modes, the shell's display names, the program's name,
+// what the saver window tells its form.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -7,6 +8,8 @@
 #include <cstdio>
 #include <fstream>
 #include <limits>
+#include <memory>
+#include <string>
 
 #include "TempDir.h"
 #include "engine/CbScreenSaver.h"
@@ -22,6 +25,7 @@
 #include "util/CaUtils.h"
 #include "win32/FpuPrecision.h"
 #include "win32/GdiTextEngine.h"
+#include "win32/Win32SaverWindow.h"
 
 namespace {
 
@@ -386,6 +390,113 @@ TEST(Win32Shell, DisplayNamesWithExtensionsShownAndHidden) {
     EXPECT_EQ(ChangeFileExt(GetDisplayPath(blue), ".epc"), folder + "Blue.epc");
     EXPECT_EQ(ChangeFileExt(GetDisplayPath(dotted), ".epc"), folder + "My.epc");
   }
+}
+
+// ---------------------------------------------------------------------------------------
+// What the saver window tells its form
+
+struct CountedEvents : SaverWindowEvents {
+  void FormActivate() override { ++activations; }
+  void FormKeyDown() override { ++keys; }
+  void FormMouseMove() override { ++moves; }
+  void CloseMessage() override { ++closes; }
+  int activations = 0, keys = 0, moves = 0, closes = 0;
+};
+
+// Each message that the form hears of: activation, a key, a mouse move.
+void SendActivationAndInput(HWND window) {
+  SendMessageA(window, WM_ACTIVATE, WA_ACTIVE, 0);
+  SendMessageA(window, WM_KEYDOWN, 'A', 1);
+  SendMessageA(window, WM_MOUSEMOVE, 0, MAKELPARAM(5, 5));
+}
+
+BOOL CALLBACK FindSaverWindow(HWND window, LPARAM result) {
+  char name[32] = {};
+  GetClassNameA(window, name, sizeof name);
+  if (std::string(name) != "TCaSaverForm") return TRUE;
+  *reinterpret_cast<HWND*>(result) = window;
+  return FALSE;
+}
+
+HWND SaverWindowOfThisThread() {
+  HWND found = nullptr;
+  EnumThreadWindows(GetCurrentThreadId(), FindSaverWindow, reinterpret_cast<LPARAM>(&found));
+  return found;
+}
+
+// Dispatches what showing, closing and destroying left in the queue (the quit message
+// of Close among it).
+void DrainMessages() {
+  MSG msg;
+  while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&msg);
+}
+
+class Win32SaverWindowTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    window_ = std::make_unique<Win32SaverWindow>(nullptr, events_);
+    window_->SetBounds(0, 0, 64, 48);
+    window_->Show();
+    DrainMessages();
+    handle_ = SaverWindowOfThisThread();
+    ASSERT_NE(handle_, nullptr);
+  }
+  void TearDown() override {
+    window_.reset();
+    DrainMessages();
+  }
+
+  CountedEvents events_;
+  std::unique_ptr<Win32SaverWindow> window_;
+  HWND handle_ = nullptr;
+};
+
+TEST_F(Win32SaverWindowTest, AfterCloseNeitherActivationNorInputReachesTheForm) {
+  const CountedEvents shown = events_;
+  SendActivationAndInput(handle_);
+  EXPECT_EQ(events_.activations, shown.activations + 1);
+  EXPECT_EQ(events_.keys, shown.keys + 1);
+  EXPECT_EQ(events_.moves, shown.moves + 1);
+
+  window_->Close();
+  const CountedEvents closed = events_;
+  SendActivationAndInput(handle_);
+  SendMessageA(handle_, WM_CLOSE, 0, 0);
+  EXPECT_EQ(events_.activations, closed.activations);
+  EXPECT_EQ(events_.keys, closed.keys);
+  EXPECT_EQ(events_.moves, closed.moves);
+  EXPECT_EQ(events_.closes, closed.closes);
+}
+
+// When the loop ended and the form goes, its window is destroyed; the system may activate
+// it on the way (when the active cover of another monitor goes first). Such an
+// activation, sent here by a hook as the window gets its destroy message, must not reach
+// a form that is being taken apart.
+HWND g_activatedWhileDestroyed = nullptr;
+int g_activationsSent = 0;
+
+LRESULT CALLBACK ActivateOnDestroy(int code, WPARAM wParam, LPARAM lParam) {
+  const auto* message = reinterpret_cast<const CWPSTRUCT*>(lParam);
+  if (code == HC_ACTION && message->message == WM_DESTROY && message->hwnd == g_activatedWhileDestroyed) {
+    ++g_activationsSent;
+    SendActivationAndInput(message->hwnd);
+  }
+  return CallNextHookEx(nullptr, code, wParam, lParam);
+}
+
+TEST_F(Win32SaverWindowTest, WhileTheWindowIsDestroyedNeitherActivationNorInputReachesTheForm) {
+  g_activatedWhileDestroyed = handle_;
+  const HHOOK hook = SetWindowsHookExA(WH_CALLWNDPROC, ActivateOnDestroy, nullptr, GetCurrentThreadId());
+  ASSERT_NE(hook, nullptr);
+  const CountedEvents shown = events_;
+  window_.reset();
+  UnhookWindowsHookEx(hook);
+  EXPECT_EQ(g_activationsSent, 1);
+  EXPECT_FALSE(IsWindow(handle_));
+  EXPECT_EQ(events_.activations, shown.activations);
+  EXPECT_EQ(events_.keys, shown.keys);
+  EXPECT_EQ(events_.moves, shown.moves);
+  EXPECT_EQ(events_.closes, shown.closes);
 }
 
 }  // namespace
