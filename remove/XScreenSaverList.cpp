@@ -2,9 +2,9 @@
 
 #include <algorithm>
 #include <cctype>
+#include <charconv>
 #include <cstdlib>
 #include <filesystem>
-#include <regex>
 #include <span>
 #include <string_view>
 #include <vector>
@@ -221,19 +221,55 @@ std::string EntryLine(const std::string& command, bool continued) {
   return line + "    \\n" + (continued ? "\\" : "");
 }
 
-// Moves the `selected:` index down by the removed entries that stood before it.
-void ShiftSelected(Lines& lines, const std::vector<size_t>& removedIndices) {
-  const std::optional<size_t> line = FindResource(lines, "selected");
-  if (!line) return;
-  static const std::regex number(R"(^(\s*)(-?\d+)(\s*)$)");
-  const size_t start = *ValueStart(lines[*line], "selected");
-  const std::string value = lines[*line].substr(start);
-  std::smatch m;
-  if (!std::regex_match(value, m, number)) return;
-  const long selected = std::strtol(m[2].str().c_str(), nullptr, 10);
-  const long before = std::count_if(removedIndices.begin(), removedIndices.end(), [&](size_t i) { return static_cast<long>(i) < selected; });
-  if (before == 0) return;
-  lines[*line] = lines[*line].substr(0, start) + m[1].str() + std::to_string(selected - before) + m[3].str();
+// A one-line resource value without the blanks around it, and where it stands in its
+// line: replacing it leaves the rest of the line as it was.
+struct SimpleValue {
+  size_t line = 0;
+  size_t start = 0;
+  size_t size = 0;
+
+  std::string_view Text(const Lines& lines) const { return std::string_view(lines[line]).substr(start, size); }
+  void Replace(Lines& lines, const std::string& text) const { lines[line].replace(start, size, text); }
+};
+
+std::optional<SimpleValue> FindSimpleValue(const Lines& lines, std::string_view name) {
+  const std::optional<size_t> line = FindResource(lines, name);
+  if (!line || IsContinued(lines[*line])) return std::nullopt;
+  const std::string_view value = TrimLeft(std::string_view(lines[*line]).substr(*ValueStart(lines[*line], name)));
+  return SimpleValue{*line, lines[*line].size() - value.size(), TrimRight(value).size()};
+}
+
+std::optional<long> ParseIndex(std::string_view text) {
+  long index = 0;
+  const char* end = text.data() + text.size();
+  const auto [stop, error] = std::from_chars(text.data(), end, index);
+  if (error != std::errc() || stop != end) return std::nullopt;
+  return index;
+}
+
+bool IsOneSaverMode(std::string_view mode) {  // XScreenSaver reads the mode in any case
+  return mode.size() == 3 && std::equal(mode.begin(), mode.end(), "one", [](char a, char b) { return std::tolower(static_cast<unsigned char>(a)) == b; });
+}
+
+// Keeps `selected:` on the program it named: down by the entries removed before it. When
+// the selected entry itself goes, nothing is selected: -1, XScreenSaver's own word for
+// that (the same index would quietly select the next saver, or one past the list's end).
+// In "Only One Screen Saver" mode XScreenSaver would then run savers at random; a blank
+// screen is the nearest to the saver that is gone, so the mode becomes "blank".
+void FollowSelected(Lines& lines, const std::vector<size_t>& removedIndices) {
+  const std::optional<SimpleValue> value = FindSimpleValue(lines, "selected");
+  if (!value) return;
+  const std::optional<long> selected = ParseIndex(value->Text(lines));
+  if (!selected) return;
+  const auto removed = [&](size_t i) { return static_cast<long>(i) == *selected; };
+  if (std::ranges::any_of(removedIndices, removed)) {
+    value->Replace(lines, "-1");
+    const std::optional<SimpleValue> mode = FindSimpleValue(lines, "mode");
+    if (mode && IsOneSaverMode(mode->Text(lines))) mode->Replace(lines, "blank");
+    return;
+  }
+  const long before = std::ranges::count_if(removedIndices, [&](size_t i) { return static_cast<long>(i) < *selected; });
+  if (before > 0) value->Replace(lines, std::to_string(*selected - before));
 }
 
 bool IsShellSafe(unsigned char c) { return std::isalnum(c) || std::string_view("_@%+=:,./-").find(c) != std::string_view::npos; }
@@ -313,7 +349,7 @@ std::string RemoveFromProgramsList(const std::string& text, const std::string& s
     removed.push_back(i);
   }
   if (removed.empty()) return text;
-  ShiftSelected(lines, removed);
+  FollowSelected(lines, removed);
   return JoinLines(lines);
 }
 

@@ -2,7 +2,8 @@
 // ~/.xscreensaver. The value runs over several lines, each ending in a backslash; the
 // entries are separated by "\n", and the `selected:` index counts them. Entries are
 // added at the end and removed as whole lines, so that every other line stays as the
-// user (or XScreenSaver itself) wrote it and `selected:` keeps naming the same program.
+// user (or XScreenSaver itself) wrote it and `selected:` keeps naming the same program
+// (or, when that program is the one removed, none).
 #pragma once
 
 #include <optional>
@@ -18,7 +19,9 @@ std::string XScreenSaverCommand(const std::string& saverPath);
 std::optional<std::string> AddToProgramsList(const std::string& text, const std::string& saverPath);
 
 // The text with every entry that runs the saver's program taken out (its whole lines),
-// and `selected:` moved down by the entries taken out before it.
+// and `selected:` moved down by the entries taken out before it. When a selected entry is
+// taken out, `selected:` becomes -1 (none), and the mode "one" (only that saver) becomes
+// "blank".
 std::string RemoveFromProgramsList(const std::string& text, const std::string& saverPath);
 
 // The user's ~/.xscreensaver (from HOME); empty when HOME is not set.

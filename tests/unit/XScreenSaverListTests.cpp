@@ -1,7 +1,8 @@
 // A saver's entry in XScreenSaver's programs list: added at the end in the file's own line
 // form, once; taken out as whole lines with `selected:` kept on the same program; every
-// other line byte for byte as it was. The fixture was written by XScreenSaver's own
-// settings program (mode "one", a saver selected).
+// other line byte for byte as it was; when the selected saver goes, none is selected, and
+// "Only One Screen Saver" becomes a blank screen. The fixtures were written by
+// XScreenSaver's own settings program (mode "one", a saver selected).
 #include <sys/stat.h>
 
 #include <gtest/gtest.h>
@@ -11,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -59,6 +61,19 @@ size_t ExpandedWidth(const std::string& line) {
   return column;
 }
 
+// The text with the resource's one-line value replaced, the blanks before it kept.
+std::string WithValue(std::string text, const std::string& name, const std::string& value) {
+  const size_t key = text.find("\n" + name + ":");
+  if (key == std::string::npos) throw std::invalid_argument("no " + name + " in the text");
+  const size_t start = text.find_first_not_of(" \t", key + name.size() + 2);
+  text.replace(start, text.find('\n', start) - start, value);
+  return text;
+}
+
+std::string WithSelection(const std::string& text, const std::string& mode, const std::string& selected) {
+  return WithValue(WithValue(text, "mode", mode), "selected", selected);
+}
+
 const std::string kDemo = "/home/me/.local/share/slidesaver/savers/Demo";
 const std::string kDemoLine = "\t\t\t\t/home/me/.local/share/slidesaver/savers/Demo /s\t    \\n\\";
 
@@ -103,20 +118,62 @@ TEST(XScreenSaverList, AddsOneLineAtTheEndOfTheRealFileAndRemovesItAgain) {
   EXPECT_EQ(RemoveFromProgramsList(original, kDemo), original) << "nothing to remove";
 }
 
-TEST(XScreenSaverList, TheEntryAsXScreenSaverRewroteItGoesWhole) {
-  // After the install, the settings program rewrote the file with the saver selected: it
-  // wrapped the long command over three lines, the first of them blank.
+// The file as XScreenSaver's settings program rewrote it after the install, with the saver
+// selected: it wrapped the long command over three lines, the first of them blank.
+const std::string kRewrittenSaver = "/tmp/xssgen/home2/.local/share/slidesaver/savers/Demo";
+
+// That file without the saver's three lines (and nothing else changed).
+std::string RewrittenWithoutTheSaver() {
   const std::string rewritten = Fixture("settings-rewritten-after-install.xscreensaver");
-  const std::string saver = "/tmp/xssgen/home2/.local/share/slidesaver/savers/Demo";
-  EXPECT_EQ(AddToProgramsList(rewritten, saver), rewritten);
-  std::vector<std::string> expected = Lines(rewritten);
-  const size_t first = LineOf(rewritten, "\t\t\t\t  " + saver + "   \\") - 1;
-  ASSERT_EQ(expected[first + 2], "\t\t\t\t  /s\t\t\t\t\t    \\n\\");
-  expected.erase(expected.begin() + static_cast<long>(first), expected.begin() + static_cast<long>(first) + 3);
+  std::vector<std::string> lines = Lines(rewritten);
+  const size_t first = LineOf(rewritten, "\t\t\t\t  " + kRewrittenSaver + "   \\") - 1;
+  EXPECT_EQ(lines[first + 2], "\t\t\t\t  /s\t\t\t\t\t    \\n\\");
+  lines.erase(lines.begin() + static_cast<long>(first), lines.begin() + static_cast<long>(first) + 3);
   std::string joined;
-  for (size_t i = 0; i < expected.size(); ++i) joined += (i ? "\n" : "") + expected[i];
-  EXPECT_EQ(RemoveFromProgramsList(rewritten, saver), joined);
-  EXPECT_NE(joined.find("\nselected:\t249\n"), std::string::npos) << "the removed saver was selected: left as it was";
+  for (size_t i = 0; i < lines.size(); ++i) joined += (i ? "\n" : "") + lines[i];
+  return joined;
+}
+
+TEST(XScreenSaverList, TheEntryAsXScreenSaverRewroteItGoesWhole) {
+  const std::string rewritten = Fixture("settings-rewritten-after-install.xscreensaver");
+  EXPECT_EQ(AddToProgramsList(rewritten, kRewrittenSaver), rewritten);
+  EXPECT_EQ(RemoveFromProgramsList(rewritten, kRewrittenSaver), WithSelection(RewrittenWithoutTheSaver(), "blank", "-1"));
+}
+
+TEST(XScreenSaverList, SelectedKeepsNamingTheSameSaverOrNone) {
+  // Files written by XScreenSaver's settings program: the saver as the last entry (249,
+  // rewritten by it), and as the first entry (the file written before the install, where
+  // "selected: 243" named squirtorus).
+  const std::string written = Fixture("settings-written.xscreensaver");
+  const std::string first = Inserted(written, LineOf(written, "programs:\t\t\t\t\t\t\t\t      \\") + 1, kDemoLine);
+  const std::string last = Fixture("settings-rewritten-after-install.xscreensaver");
+  struct Case {
+    const char* what;
+    const std::string& listed;  // the file with the saver listed
+    const std::string& saver;
+    std::string without;  // the same file without the saver's lines
+    std::string mode, selected;
+    std::string modeAfter, selectedAfter;
+  };
+  const std::vector<Case> cases = {
+      {"the selected saver, the only one shown: a blank screen rather than savers at random", last, kRewrittenSaver,
+       RewrittenWithoutTheSaver(), "one", "249", "blank", "-1"},
+      {"the mode in another case", last, kRewrittenSaver, RewrittenWithoutTheSaver(), "One", "249", "blank", "-1"},
+      {"the selected saver, savers at random: none selected, the mode kept", last, kRewrittenSaver,
+       RewrittenWithoutTheSaver(), "random", "249", "random", "-1"},
+      {"the selected saver, a blank screen already", last, kRewrittenSaver, RewrittenWithoutTheSaver(), "blank", "249",
+       "blank", "-1"},
+      {"a saver after the selected one", last, kRewrittenSaver, RewrittenWithoutTheSaver(), "one", "243", "one", "243"},
+      {"a saver before the selected one", first, kDemo, written, "one", "244", "one", "243"},
+      {"a saver before the selected one, savers at random", first, kDemo, written, "random-same", "244", "random-same", "243"},
+      {"the first saver, the selected one", first, kDemo, written, "one", "0", "blank", "-1"},
+      {"nothing selected", first, kDemo, written, "random", "-1", "random", "-1"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(RemoveFromProgramsList(WithSelection(c.listed, c.mode, c.selected), c.saver),
+              WithSelection(c.without, c.modeAfter, c.selectedAfter));
+  }
 }
 
 TEST(XScreenSaverList, TheValuesOwnEndingIsKept) {
@@ -177,8 +234,8 @@ TEST(XScreenSaverList, AnyEntryThatRunsTheLinkIsTheSaversEntry) {
     SCOPED_TRACE(form);
     const std::string text = head + form + "\n" + tail;
     EXPECT_EQ(AddToProgramsList(text, kDemo), text);
-    // qix, ours, maze: "selected: 1" named ours and is left as it is.
-    EXPECT_EQ(RemoveFromProgramsList(text, kDemo), head + tail);
+    // qix, ours, maze: "selected: 2" named maze, which moves up.
+    EXPECT_EQ(RemoveFromProgramsList(WithValue(text, "selected", "2"), kDemo), head + tail);
   }
   // Not ours: another saver, a folder of the same name elsewhere, ours as an argument.
   for (const std::string& other : std::vector<std::string>{"\t\t\t\t" + kDemo + "X /s \\n\\", "\t\t\t\t/other/savers/Demo /s \\n\\",
@@ -188,23 +245,6 @@ TEST(XScreenSaverList, AnyEntryThatRunsTheLinkIsTheSaversEntry) {
     EXPECT_EQ(RemoveFromProgramsList(text, kDemo), text);
     EXPECT_NE(AddToProgramsList(text, kDemo), text);
   }
-}
-
-TEST(XScreenSaverList, SelectedFollowsTheProgramItNamed) {
-  // Two savers installed one after the other; the first is removed.
-  const std::string other = "/home/me/.local/share/slidesaver/savers/Other";
-  const std::string base = "mode:\t\tone\nselected:\t%\n\nprograms:\t\\\n  qix --root \\n\\\n  maze --root \\n\\\n";
-  const std::string list = "\t\t\t\t" + kDemo + " /s \\n\\\n\t\t\t\t" + other + " /s \\n\\\n\n";
-  auto with = [&](int selected, const std::string& rest) {
-    std::string text = base;
-    text.replace(text.find('%'), 1, std::to_string(selected));
-    return text + rest;
-  };
-  const std::string withoutDemo = "\t\t\t\t" + other + " /s \\n\\\n\n";
-  EXPECT_EQ(RemoveFromProgramsList(with(3, list), kDemo), with(2, withoutDemo)) << "Other moved up";
-  EXPECT_EQ(RemoveFromProgramsList(with(1, list), kDemo), with(1, withoutDemo)) << "maze stays where it was";
-  EXPECT_EQ(RemoveFromProgramsList(with(-1, list), kDemo), with(-1, withoutDemo)) << "random mode";
-  EXPECT_EQ(RemoveFromProgramsList(with(2, list), kDemo), with(2, withoutDemo)) << "ours was selected: left";
 }
 
 TEST(XScreenSaverList, AnEntrySharingItsLineWithAnotherStays) {
