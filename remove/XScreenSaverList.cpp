@@ -5,6 +5,8 @@
 #include <charconv>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <span>
 #include <string_view>
 #include <vector>
@@ -303,7 +305,48 @@ void ReplaceKeepingBackup(const std::string& file, const std::string& oldText, c
   WriteText(target, newText);
 }
 
+// The real user id in a process's status file ("Uid:\treal\teffective..."); empty when
+// it cannot be read (the process has ended).
+std::string ProcessUser(const fs::path& process) {
+  std::ifstream status(process / "status");
+  for (std::string line; std::getline(status, line);) {
+    if (line.starts_with("Uid:")) {
+      std::istringstream fields(line.substr(4));
+      std::string uid;
+      fields >> uid;
+      return uid;
+    }
+  }
+  return {};
+}
+
+// The process's program: its executable's name, or, when that cannot be read (or has been
+// replaced on disk), the name it was started under.
+std::string ProcessProgram(const fs::path& process) {
+  std::error_code ec;
+  const std::string exe = fs::read_symlink(process / "exe", ec).filename().string();
+  if (!ec && !exe.ends_with(" (deleted)")) return exe;
+  std::ifstream cmdline(process / "cmdline", std::ios::binary);
+  std::string argv0;
+  std::getline(cmdline, argv0, '\0');
+  return fs::path(argv0).filename().string();
+}
+
 }  // namespace
+
+std::optional<std::string> RunningXScreenSaverSettings(const std::string& processFolder) {
+  const std::string user = ProcessUser(fs::path(processFolder) / "self");
+  if (user.empty()) return std::nullopt;
+  std::error_code ec;
+  for (const fs::directory_entry& entry : fs::directory_iterator(processFolder, ec)) {
+    const std::string pid = entry.path().filename().string();
+    if (pid.empty() || !std::all_of(pid.begin(), pid.end(), [](unsigned char c) { return std::isdigit(c); })) continue;
+    if (ProcessUser(entry.path()) != user) continue;
+    const std::string program = ProcessProgram(entry.path());
+    if (program == "xscreensaver-settings" || program == "xscreensaver-demo") return program;
+  }
+  return std::nullopt;
+}
 
 std::string XScreenSaverCommand(const std::string& saverPath) { return ShellQuote(saverPath) + " /s"; }
 

@@ -24,6 +24,12 @@ std::optional<std::string> AddToProgramsList(const std::string& text, const std:
 // "blank".
 std::string RemoveFromProgramsList(const std::string& text, const std::string& saverPath);
 
+// The name of XScreenSaver's settings program (xscreensaver-settings, or xscreensaver-demo
+// before version 6) when one runs for this user, found in the process folder (/proc). It
+// keeps the file in memory and writes it whole at its next change, undoing a change made
+// meanwhile; the daemon reads the file again by itself.
+std::optional<std::string> RunningXScreenSaverSettings(const std::string& processFolder = "/proc");
+
 // The user's ~/.xscreensaver (from HOME); empty when HOME is not set.
 std::string XScreenSaverFile();
 // Where the file's contents are kept before each change made here.

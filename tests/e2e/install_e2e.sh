@@ -4,7 +4,8 @@
 # XScreenSaver's settings program, or none). The saverremove link, started with the
 # UninstallString on a virtual X display and confirmed with xdotool, and saverpack
 # uninstall each take away everything the install made but the shared pieces, and nothing
-# else. Replacing an install, a foreign file in the way and hostile names.
+# else. Replacing an install, XScreenSaver's settings program open, a foreign file in the
+# way and hostile names.
 # Usage: install_e2e.sh SAVERPACK FIXTURES  (slidesaver and saverremove lie beside saverpack)
 set -euo pipefail
 
@@ -201,6 +202,42 @@ for foreign in Demo.txt demo.epc Demo; do
   grep -q "cannot install \"Demo\"" <<<"$out" || fail "foreign $foreign: message: $out"
   expect_eq "foreign $foreign: nothing changed" "$before" "$(listing)"
 done
+
+# While XScreenSaver's settings program runs for the user, install and uninstall refuse
+# and change nothing: it would write its own list over theirs. The stand-in is a copy of
+# sleep under its name (the older name for the uninstall).
+start_settings() {  # name
+  mkdir -p "$work/stand-in"
+  cp "$(command -v sleep)" "$work/stand-in/$1"
+  "$work/stand-in/$1" 600 &
+  settings_pid=$!
+  for _ in $(seq 200); do  # until it runs as itself
+    [[ $(readlink "/proc/$settings_pid/exe") != "$work/stand-in/$1" ]] || return 0
+    sleep 0.1
+  done
+  fail "the stand-in $1 did not start"
+}
+stop_settings() {
+  kill "$settings_pid"
+  wait "$settings_pid" 2>/dev/null || true
+}
+new_world settings-open xss
+before=$(listing)
+start_settings xscreensaver-settings
+if out=$(in_world "$saverpack" install "$demo" 2>&1); then fail "settings open: installed"; fi
+grep -q "cannot install while xscreensaver-settings runs" <<<"$out" || fail "settings open: install message: $out"
+expect_eq "settings open: nothing installed" "$before" "$(listing)"
+stop_settings
+out=$(in_world "$saverpack" install "$demo") || fail "settings closed: install failed: $out"
+check_listed "settings closed"
+installed=$(listing)
+start_settings xscreensaver-demo
+if out=$(in_world "$saverpack" uninstall Demo 2>&1); then fail "settings open: uninstalled"; fi
+grep -q "cannot uninstall while xscreensaver-demo runs" <<<"$out" || fail "settings open: uninstall message: $out"
+expect_eq "settings open: nothing uninstalled" "$installed" "$(listing)"
+stop_settings
+in_world "$saverpack" uninstall Demo >/dev/null || fail "settings closed: uninstall failed"
+cmp -s "$fixtures/xscreensaver/settings-written.xscreensaver" "$home/.xscreensaver" || fail "settings closed: not taken out"
 
 # Names that are no plain file name, or the programs' own: refused, nothing changes.
 new_world hostile xss

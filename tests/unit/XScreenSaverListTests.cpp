@@ -292,3 +292,38 @@ TEST(XScreenSaverList, TheUsersFileIsChangedOnlyWithABackupAndNeverMadeAnew) {
   EXPECT_EQ(ReadText(backup), *AddToProgramsList(original, kDemo));
   EXPECT_EQ(RemoveFromXScreenSaverList(kDemo), ListChange::NotListed);
 }
+
+TEST(XScreenSaverList, TheSettingsProgramIsFoundAmongTheUsersProcesses) {
+  struct Process {
+    std::string uid;
+    std::string exe;      // where the exe link points; none when empty
+    std::string cmdline;  // the arguments, each ended by a NUL
+  };
+  struct Case {
+    const char* what;
+    Process process;
+    std::optional<std::string> found;
+  };
+  const std::string kSettings("/usr/bin/xscreensaver-settings\0", 31);
+  const std::vector<Case> cases = {
+      {"XScreenSaver 6's", {"1000", "/usr/bin/xscreensaver-settings", kSettings}, "xscreensaver-settings"},
+      {"an older one's, its executable unreadable", {"1000", "", std::string("xscreensaver-demo\0-prefs\0", 25)}, "xscreensaver-demo"},
+      {"its executable replaced by an upgrade", {"1000", "/usr/bin/xscreensaver-settings (deleted)", kSettings}, "xscreensaver-settings"},
+      {"another user's", {"1001", "/usr/bin/xscreensaver-settings", kSettings}, std::nullopt},
+      {"the daemon", {"1000", "/usr/bin/xscreensaver", std::string("xscreensaver\0", 13)}, std::nullopt},
+      {"the name as an argument", {"1000", "/usr/bin/less", std::string("less\0/usr/bin/xscreensaver-settings\0", 36)}, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir proc;
+    auto makeProcess = [&](const std::string& name, const Process& p) {
+      fs::create_directories(proc.File(name));
+      WriteText(proc.File(name + "/status"), "Name:\tx\nUmask:\t0022\nUid:\t" + p.uid + "\t" + p.uid + "\t0\t0\nGid:\t0\t0\t0\t0\n");
+      WriteText(proc.File(name + "/cmdline"), p.cmdline);
+      if (!p.exe.empty()) fs::create_symlink(p.exe, proc.File(name + "/exe"));
+    };
+    makeProcess("self", {"1000", "/usr/bin/saverpack", std::string("saverpack\0", 10)});
+    makeProcess("4242", c.process);
+    EXPECT_EQ(RunningXScreenSaverSettings(proc.File("")), c.found);
+  }
+}

@@ -173,6 +173,15 @@ void WriteUninstallEntry(const std::string& name, const TSaverSettings& settings
   if (!url.empty()) registry.WriteString("URLInfoAbout", url);
 }
 
+// XScreenSaver's settings program would write its own list over the one changed here, at
+// the user's next change in it: nothing is done while it runs.
+void RequireNoXScreenSaverSettings(const char* what) {
+  if (const std::optional<std::string> settings = RunningXScreenSaverSettings()) {
+    throw std::runtime_error(std::string("cannot ") + what + " while " + *settings + " runs: it would write its own list of " +
+                             XScreenSaverFile() + " over the changed one (close it, then run this again)");
+  }
+}
+
 void PrintLineToAdd(const fs::path& link) {
   std::printf("  To list it there, add this line at the end of the programs: list of %s\n"
               "  (or let xscreensaver-settings write the file, by changing any setting, and install again):\n"
@@ -211,6 +220,7 @@ bool ListInXScreenSaver(const fs::path& link) {
 int RunInstall(const std::string& saver) {
   const std::string name = ChangeFileExt(ExtractFileName(saver), "");
   RequireSaverName(name, "install");
+  RequireNoXScreenSaverSettings("install");
   // The programs are installed beside saverpack (the package's bin folder, or build/bin).
   const fs::path bin = ProgramFolder();
   const fs::path slidesaver = RequireProgram(bin, "slidesaver");
@@ -244,6 +254,7 @@ int RunInstall(const std::string& saver) {
 
 int RunUninstall(const std::string& name) {
   RequireSaverName(name, "uninstall");
+  RequireNoXScreenSaverSettings("uninstall");
   const fs::path folder = SaversFolder();
   const std::string folderText = folder.string() + "/";
   const std::vector<std::string> files = FindSaverFiles(folderText, name);
