@@ -65,6 +65,9 @@ void UninstallSaver(const std::string& folder, const std::string& name) {
   if (!IsPlainSaverName(name)) return;
   RemoveSaverFiles(folder, name);
 #ifndef _WIN32
+  // Even while XScreenSaver's settings program runs (saverpack refuses then): this
+  // reports nothing, so it cannot ask for that window to be closed, and the line taken out
+  // is at worst put back at that program's next change, as if it had been left.
   try {
     RemoveFromXScreenSaverList(folder + name);
   } catch (const std::exception&) {  // nothing is reported

@@ -300,7 +300,9 @@ void AddInstallCommands(CLI::App& app, int& exitCode) {
       "uninstall entry NAME (DisplayName, UninstallString, Publisher, URLInfoAbout) in the registry\n"
       "folder tree $XDG_DATA_HOME/slidesaver/registry, and adds \"<folder>/NAME /s\" as the last\n"
       "entry of the programs: list of ~/.xscreensaver (the old file goes to\n"
-      "~/.xscreensaver.slidesaver.bak). Without that file it prints the line to add.\n"
+      "~/.xscreensaver.slidesaver.bak). Without that file it prints the line to add. It refuses\n"
+      "while XScreenSaver's settings program (xscreensaver-settings) runs: it would write its own\n"
+      "list over the new one.\n"
       "Installing again replaces the saver's files. The name must be a plain file name without a\n"
       "dot, and neither slidesaver nor saverremove. Remove the saver with\n"
       "\"saverpack uninstall NAME\" or the UninstallString (saverremove NAME).");
@@ -312,7 +314,9 @@ void AddInstallCommands(CLI::App& app, int& exitCode) {
   uninstall->footer(
       "Does what saverremove NAME does on OK, for scripts: deletes NAME and every NAME.* in\n"
       "$XDG_DATA_HOME/slidesaver/savers, the uninstall entry NAME, and the saver's line in the\n"
-      "programs: list of ~/.xscreensaver. The link to saverremove stays for the other savers.\n"
+      "programs: list of ~/.xscreensaver (when it was the selected saver, selected: becomes -1\n"
+      "and the mode one becomes blank). The link to saverremove stays for the other savers.\n"
+      "It refuses while xscreensaver-settings runs, as install does.\n"
       "Exit status 1 when no saver of that name is installed or a file cannot be deleted.");
   uninstall->callback([name, &exitCode] { exitCode = RunUninstall(*name); });
 }
