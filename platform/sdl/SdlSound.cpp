@@ -2,6 +2,7 @@
 
 #include <SDL.h>
 #include <SDL_mixer.h>
+#include <dlfcn.h>
 
 #include <cstring>
 #include <map>
@@ -40,6 +41,20 @@ std::vector<std::string> SplitWords(std::string_view text) {
     }
   }
   return words;
+}
+
+// ALSA writes its own errors to stderr, line after line, when it finds no sound card
+// (SDL reaches it when no sound server runs). The saver reports a missing device itself,
+// in one line, so ALSA's handler is replaced by a silent one in the library that SDL
+// loads: the same shared object, and so the same handler.
+void SilentAlsaError(const char*, int, const char*, int, const char*, ...) {}
+
+void SilenceAlsa() {
+  using ErrorHandler = void (*)(const char*, int, const char*, int, const char*, ...);
+  void* alsa = ::dlopen("libasound.so.2", RTLD_NOW | RTLD_LOCAL);
+  if (!alsa) return;  // no ALSA: nothing to silence; the handle stays open for SDL
+  using SetHandler = int (*)(ErrorHandler);
+  if (auto set = reinterpret_cast<SetHandler>(::dlsym(alsa, "snd_lib_error_set_handler"))) set(SilentAlsaError);
 }
 
 uint32_t ReadLe32(const uint8_t* p) { return p[0] | p[1] << 8 | p[2] << 16 | static_cast<uint32_t>(p[3]) << 24; }
@@ -132,13 +147,18 @@ struct SdlSound::Device {
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
   }
 
+  std::function<void(const std::string&)> onUnavailable;
+
   // Tried once: a machine without audio stays without it for this run.
   bool EnsureOpen() {
-    if (state == State::Closed) state = TryOpen() ? State::Open : State::Unavailable;
+    if (state != State::Closed) return state == State::Open;
+    state = TryOpen() ? State::Open : State::Unavailable;
+    if (state == State::Unavailable && onUnavailable) onUnavailable(SDL_GetError());
     return state == State::Open;
   }
 
   static bool TryOpen() {
+    SilenceAlsa();
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
     // Decoders that fail to load leave only their files unplayable.
     Mix_Init(MIX_INIT_MP3 | MIX_INIT_MID);
@@ -204,6 +224,10 @@ struct SdlSound::Device {
 SdlSound::SdlSound() : device_(std::make_unique<Device>()) {}
 
 SdlSound::~SdlSound() = default;
+
+void SdlSound::OnUnavailable(std::function<void(const std::string&)> report) {
+  device_->onUnavailable = std::move(report);
+}
 
 void SdlSound::SendCommand(const std::string& command) {
   const MciCommand parsed = ParseMciCommand(command);

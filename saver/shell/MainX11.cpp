@@ -7,6 +7,7 @@
 #include "interfaces/Sound.h"
 #include "interfaces/TextEngine.h"
 #include "rtl/CommandLine.h"
+#include "sdl/SdlSound.h"
 #include "shell/SaverModes.h"
 #include "shell/SaverOptions.h"
 #include "x11/X11Platform.h"
@@ -19,6 +20,14 @@ bool AnotherSaverIsShowing(const X11Platform& platform) {
   return ParseSaverMode() == smRun && !platform.Hosted() && !TakeUserLock("slidesaver-fullscreen");
 }
 
+// A machine without a sound device runs the show silently. Full screen says so in one
+// line; a host's copies say nothing, as the host's log gathers every copy's stderr.
+void ReportMissingSound(SdlSound& sound, bool hosted) {
+  if (hosted) return;
+  sound.OnUnavailable(
+      [](const std::string& reason) { std::fprintf(stderr, "slidesaver: no sound device, the show is silent (%s)\n", reason.c_str()); });
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -29,16 +38,23 @@ int main(int argc, char** argv) {
   }
   SetCommandLine(std::move(taken.args));
   SetTextEngine(&PlatformTextEngine());
+  int endSignal = 0;
+  int code = 0;
   try {
     X11Platform platform;
     platform.SetEffectSeconds(taken.options.effectSeconds);
     if (AnotherSaverIsShowing(platform)) return 0;
     // A host runs one process per monitor and one for its own preview: the first of
     // them plays the sound.
-    if (!platform.Hosted() || TakeUserLock("slidesaver-sound")) SetSoundServices(&PlatformSoundServices());
-    const int code = SaverMain();
+    auto& sound = static_cast<SdlSound&>(PlatformSoundServices());
+    ReportMissingSound(sound, platform.Hosted());
+    if (!platform.Hosted() || TakeUserLock("slidesaver-sound")) SetSoundServices(&sound);
+    code = SaverMain();
     SetSoundServices(nullptr);
-    return code;
+    // A host ends its copies with SIGTERM and logs any other end as abnormal: once
+    // everything is cleaned up, a hosted copy ends by the signal it got. Full screen and
+    // preview exit with their code.
+    if (platform.Hosted()) endSignal = EndSignal();
   } catch (const EDisplayError& e) {
     std::fprintf(stderr, "slidesaver: %s\n", e.what());
     return 1;
@@ -46,4 +62,6 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "slidesaver: %s\n", e.what());
     return 1;
   }
+  if (endSignal) EndBySignal(endSignal);
+  return code;
 }

@@ -246,6 +246,13 @@ class SaverFixture(unittest.TestCase):
             os.path.join(cls.dir, "Plain"))
         cls.program = os.path.join(cls.dir, "Plain")
         os.symlink(os.path.join(BIN, "slidesaver"), cls.program)
+        # The same saver with a looping sound.
+        with open(os.path.join(cls.dir, "Loud.toml"), "w") as f:
+            f.write(MANIFEST.replace("ShowTitle = false", 'ShowTitle = false\nSound = "sounds/arpeggio.wav"'))
+        run(os.path.join(BIN, "saverpack"), "build", os.path.join(cls.dir, "Loud.toml"), "-o",
+            os.path.join(cls.dir, "Loud"))
+        cls.loud = os.path.join(cls.dir, "Loud")
+        os.symlink(os.path.join(BIN, "slidesaver"), cls.loud)
 
     @classmethod
     def tearDownClass(cls):
@@ -261,8 +268,8 @@ class SaverFixture(unittest.TestCase):
         run(*args)
         return Image.open(os.path.join(out, "tick-001.png")).convert("RGB")
 
-    def start(self, server, *args, env=None):
-        return subprocess.Popen([self.program, *args], env=env or server.env, stdout=subprocess.DEVNULL,
+    def start(self, server, *args, env=None, program=None):
+        return subprocess.Popen([program or self.program, *args], env=env or server.env, stdout=subprocess.DEVNULL,
                                 stderr=subprocess.PIPE, text=True)
 
     def assertSame(self, a, b):
@@ -541,7 +548,50 @@ class Hosted(SaverFixture):
         time.sleep(0.3)
         self.assertIsNone(proc.poll(), "input belongs to the host")
         proc.terminate()
-        self.assertEnds(proc)
+        self.assertEnds(proc, -signal.SIGTERM)
+
+    def test_a_hosted_run_cleans_up_then_ends_by_the_hosts_signal(self):
+        hosted = dict(self.server.env, XSCREENSAVER_WINDOW=hex(self.host_id))
+        cases = [("hosted", ["/s"], hosted, -signal.SIGTERM), ("full screen", ["/s"], self.server.env, 0),
+                 ("preview", ["/p", hex(self.host_id)], self.server.env, 0)]
+        for what, args, env, code in cases:
+            with self.subTest(what):
+                proc = self.start(self.server, *args, env=env)
+                self.assertTrue(wait_for(lambda: segments_made_by({proc.pid})), "it draws")
+                proc.terminate()
+                self.assertEnds(proc, code)
+                self.assertEqual(proc.stderr.read(), "")
+                self.assertTrue(wait_for(lambda: not segments_made_by({proc.pid})), "no segment is left")
+
+
+class NoSoundDevice(SaverFixture):
+    """A saver with sound whose audio goes to a device that does not exist."""
+
+    def setUp(self):
+        self.server = XServer("-screen", "0", "320x240x24")
+        self.host = subprocess.Popen([sys.executable, "-c", HOST], env=self.server.env, stdout=subprocess.PIPE,
+                                     text=True)
+        self.host_id = int(self.host.stdout.readline())
+        self.env = dict(self.server.env, SDL_AUDIODRIVER="alsa", AUDIODEV="slidesaver-no-such-device")
+
+    def tearDown(self):
+        self.host.kill()
+        self.host.wait()
+        self.server.stop()
+
+    def test_hosted_runs_say_nothing_and_full_screen_one_line(self):
+        cases = [("hosted", dict(self.env, XSCREENSAVER_WINDOW=hex(self.host_id)), self.host_id, 0),
+                 ("full screen", self.env, "root", 1)]
+        for what, env, window, most in cases:
+            with self.subTest(what):
+                before = self.server.screenshot(window).getpixel((100, 100))
+                proc = self.start(self.server, "/s", env=env, program=self.loud)
+                # The sound starts before the background is painted.
+                self.assertTrue(wait_for(lambda: self.server.screenshot(window).getpixel((100, 100)) != before))
+                proc.terminate()
+                proc.wait(10)
+                lines = proc.stderr.read().splitlines()
+                self.assertLessEqual(len(lines), most, lines)
 
 
 class SettingsOwner(SaverFixture):
