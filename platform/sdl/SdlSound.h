@@ -37,6 +37,11 @@ class SdlSound : public SoundServices {
   SdlSound(const SdlSound&) = delete;
   SdlSound& operator=(const SdlSound&) = delete;
 
+  // The device opens only once mayOpen says yes (the user's one sound lock, say): until
+  // then the calls are kept, and mayOpen is asked again about once a second from a
+  // timer, so the timer service must outlive this object; then what was asked for
+  // starts. Nothing asks before the first call that needs the device.
+  void OpenOnlyThrough(std::function<bool()> mayOpen);
   // Called once, with the reason, when the audio device cannot be opened.
   void OnUnavailable(std::function<void(const std::string&)> report);
 

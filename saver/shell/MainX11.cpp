@@ -20,12 +20,19 @@ bool AnotherSaverIsShowing(const X11Platform& platform) {
   return ParseSaverMode() == smRun && !platform.Hosted() && !TakeUserLock("slidesaver-fullscreen");
 }
 
-// A machine without a sound device runs the show silently. Full screen says so in one
-// line; a host's copies say nothing, as the host's log gathers every copy's stderr.
-void ReportMissingSound(SdlSound& sound, bool hosted) {
-  if (hosted) return;
-  sound.OnUnavailable(
-      [](const std::string& reason) { std::fprintf(stderr, "slidesaver: no sound device, the show is silent (%s)\n", reason.c_str()); });
+// A host runs one process per monitor and one for its own preview, and starts the next
+// one while the last may still be ending: one of them plays the sound, the one that holds
+// the user's sound lock. The others wait for it, as long as they run, and only once they
+// have a sound to play. A machine without a sound device runs the show silently: full
+// screen says so in one line; a host's copies say nothing, as its log gathers their stderr.
+void ShareSound(SdlSound& sound, bool hosted) {
+  if (!hosted) {
+    sound.OnUnavailable([](const std::string& reason) {
+      std::fprintf(stderr, "slidesaver: no sound device, the show is silent (%s)\n", reason.c_str());
+    });
+    return;
+  }
+  sound.OpenOnlyThrough([] { return TakeUserLock("slidesaver-sound"); });
 }
 
 }  // namespace
@@ -44,11 +51,9 @@ int main(int argc, char** argv) {
     X11Platform platform;
     platform.SetEffectSeconds(taken.options.effectSeconds);
     if (AnotherSaverIsShowing(platform)) return 0;
-    // A host runs one process per monitor and one for its own preview: the first of
-    // them plays the sound.
-    auto& sound = static_cast<SdlSound&>(PlatformSoundServices());
-    ReportMissingSound(sound, platform.Hosted());
-    if (!platform.Hosted() || TakeUserLock("slidesaver-sound")) SetSoundServices(&sound);
+    SdlSound sound;  // within the platform's life: it may wait on a timer
+    ShareSound(sound, platform.Hosted());
+    SetSoundServices(&sound);
     code = SaverMain();
     SetSoundServices(nullptr);
     // A host ends its copies with SIGTERM and logs any other end as abnormal: once

@@ -8,6 +8,7 @@ a display.
 
 Usage: x11_saver_test.py BUILD/bin   (holding slidesaver and saverpack)
 """
+import fcntl
 import os
 import random
 import shutil
@@ -552,12 +553,16 @@ class Hosted(SaverFixture):
 
     def test_a_hosted_run_cleans_up_then_ends_by_the_hosts_signal(self):
         hosted = dict(self.server.env, XSCREENSAVER_WINDOW=hex(self.host_id))
-        cases = [("hosted", ["/s"], hosted, -signal.SIGTERM), ("full screen", ["/s"], self.server.env, 0),
-                 ("preview", ["/p", hex(self.host_id)], self.server.env, 0)]
-        for what, args, env, code in cases:
+        cases = [("hosted", ["/s"], hosted, self.host_id, -signal.SIGTERM),
+                 ("full screen", ["/s"], self.server.env, "root", 0),
+                 ("preview", ["/p", hex(self.host_id)], self.server.env, self.host_id, 0)]
+        for what, args, env, window, code in cases:
             with self.subTest(what):
+                before = self.server.screenshot(window).getpixel((100, 100))
                 proc = self.start(self.server, *args, env=env)
-                self.assertTrue(wait_for(lambda: segments_made_by({proc.pid})), "it draws")
+                # Painted from the event loop, which catches the end signals.
+                self.assertTrue(wait_for(lambda: self.server.screenshot(window).getpixel((100, 100)) != before))
+                self.assertTrue(segments_made_by({proc.pid}))
                 proc.terminate()
                 self.assertEnds(proc, code)
                 self.assertEqual(proc.stderr.read(), "")
@@ -592,6 +597,51 @@ class NoSoundDevice(SaverFixture):
                 proc.wait(10)
                 lines = proc.stderr.read().splitlines()
                 self.assertLessEqual(len(lines), most, lines)
+
+
+class SoundLock(SaverFixture):
+    """A host's copies share the user's one sound lock: the copy that holds it plays."""
+
+    def setUp(self):
+        self.server = XServer("-screen", "0", "320x240x24")
+        self.host = subprocess.Popen([sys.executable, "-c", HOST], env=self.server.env, stdout=subprocess.PIPE,
+                                     text=True)
+        self.host_id = int(self.host.stdout.readline())
+        self.lock = os.path.join(self.server.runtime, "slidesaver-sound.lock")
+        self.audio = os.path.join(self.server.runtime, "audio.raw")
+        self.env = dict(self.server.env, XSCREENSAVER_WINDOW=hex(self.host_id), SDL_AUDIODRIVER="disk",
+                        SDL_DISKAUDIOFILE=self.audio)
+
+    def tearDown(self):
+        self.host.kill()
+        self.host.wait()
+        self.server.stop()
+
+    def start_hosted(self, program):
+        before = self.server.screenshot(self.host_id).getpixel((100, 100))
+        proc = self.start(self.server, "/s", env=self.env, program=program)
+        # The sound is asked for before the painted background reaches the screen.
+        self.assertTrue(wait_for(lambda: self.server.screenshot(self.host_id).getpixel((100, 100)) != before))
+        return proc
+
+    def test_a_copy_started_while_the_lock_is_held_plays_once_it_is_let_go(self):
+        held = os.open(self.lock, os.O_RDWR | os.O_CREAT, 0o600)
+        fcntl.flock(held, fcntl.LOCK_EX)
+        proc = self.start_hosted(self.loud)
+        time.sleep(1.5)  # a retry or two, still refused
+        self.assertFalse(os.path.exists(self.audio), "silent while another copy holds the sound")
+        os.close(held)
+        self.assertTrue(wait_for(lambda: os.path.exists(self.audio) and os.path.getsize(self.audio) > 0, 30))
+        with open(self.lock) as f:  # now it holds the lock itself
+            self.assertRaises(BlockingIOError, fcntl.flock, f, fcntl.LOCK_EX | fcntl.LOCK_NB)
+        proc.terminate()
+        self.assertEnds(proc, -signal.SIGTERM)
+
+    def test_a_saver_without_sound_takes_no_lock(self):
+        proc = self.start_hosted(self.program)
+        proc.terminate()
+        self.assertEnds(proc, -signal.SIGTERM)
+        self.assertFalse(os.path.exists(self.lock))
 
 
 class SettingsOwner(SaverFixture):
