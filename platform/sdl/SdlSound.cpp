@@ -183,17 +183,23 @@ struct SdlSound::Device {
 
   void WaitForGate() {
     state = State::Waiting;
-    if (gateTimer) return;
+    if (gateTimer) {
+      gateTimer->SetEnabled(true);
+      return;
+    }
     gateTimer = std::make_unique<TTimer>();
     gateTimer->SetInterval(kGateRetryMs);
     gateTimer->OnTimer = [this] { AskGateAgain(); };
   }
 
-  // From the timer: the timer is only disabled here, as its own handler is running.
+  // From the timer: the timer is only disabled here, as its own handler is running. A
+  // sound stopped while it waited no longer asks; the next one asks again.
   void AskGateAgain() {
-    if (!gate()) return;
+    const bool anythingWaits = !opened.empty() || waitingWave;
+    if (anythingWaits && !gate()) return;
     gateTimer->SetEnabled(false);
     state = State::Closed;
+    if (!anythingWaits) return;
     gate = nullptr;  // held for the rest of the run
     OpenDevice();
     if (state == State::Open) StartWhatWaited();

@@ -426,6 +426,19 @@ TEST_F(SdlPlayback, Mp3WaitsForTheGate) { ExpectWaitsForTheGate(std::string(SAVE
 
 TEST_F(SdlPlayback, WavWaitsForTheGate) { ExpectWaitsForTheGate(dir.Write("Tone.wav", ToneWav(0.3))); }
 
+TEST_F(SdlPlayback, ASoundStoppedWhileWaitingStopsTheAsking) {
+  SetTimerService(&timers);
+  int asked = 0;
+  sound.OpenOnlyThrough([&] { return ++asked > 1; });
+  TCdSound player;
+  player.Play(dir.Write("Tone.wav", ToneWav(0.3)));
+  player.Stop();
+  EXPECT_EQ(timers.FireEnabled(), 1);
+  EXPECT_EQ(timers.FireEnabled(), 0);
+  EXPECT_EQ(asked, 1);
+  EXPECT_FALSE(output.Exists());
+}
+
 TEST_F(SdlPlayback, Mp3RepeatsUntilStopped) {
   ExpectLoopsUntilStopped(std::string(SAVER_FIXTURES) + "/sound/tone.mp3", 0.4);
 }
