@@ -146,7 +146,11 @@ class XServer:
         # A run-time folder of its own: the user's locks (one full-screen saver, one sound)
         # are not shared with other test runs on the machine.
         self.runtime = tempfile.mkdtemp(prefix="x11-runtime-")
-        self.env = dict(os.environ, DISPLAY=self.display, SDL_AUDIODRIVER="dummy", XDG_RUNTIME_DIR=self.runtime)
+        # In the sanitizer build, the leak checker leaves alone what system libraries keep.
+        lsan = "suppressions=%s:print_suppressions=0" % os.path.join(os.path.dirname(os.path.realpath(__file__)),
+                                                                     "lsan.supp")
+        self.env = dict(os.environ, DISPLAY=self.display, SDL_AUDIODRIVER="dummy", XDG_RUNTIME_DIR=self.runtime,
+                        LSAN_OPTIONS=lsan)
 
     def stop(self):
         self.proc.terminate()
