@@ -2,12 +2,15 @@
 
 #include <SDL.h>
 #include <SDL_mixer.h>
+#include <dlfcn.h>
 
 #include <cstring>
 #include <map>
+#include <optional>
 #include <vector>
 
 #include "interfaces/FileSystem.h"
+#include "interfaces/Timer.h"
 #include "rtl/Exceptions.h"
 #include "rtl/SysUtils.h"
 
@@ -20,6 +23,8 @@ constexpr int kSampleRate = 44100;
 constexpr int kChunkSamples = 2048;
 // Waves play on a channel of their own, apart from the one music stream.
 constexpr int kWaveChannel = 0;
+// How often a closed gate is asked again.
+constexpr uint32_t kGateRetryMs = 1000;
 
 // Words separated by blanks; a double-quoted word may hold blanks.
 std::vector<std::string> SplitWords(std::string_view text) {
@@ -40,6 +45,20 @@ std::vector<std::string> SplitWords(std::string_view text) {
     }
   }
   return words;
+}
+
+// ALSA writes its own errors to stderr, line after line, when it finds no sound card
+// (SDL reaches it when no sound server runs). The saver reports a missing device itself,
+// in one line, so ALSA's handler is replaced by a silent one in the library that SDL
+// loads: the same shared object, and so the same handler.
+void SilentAlsaError(const char*, int, const char*, int, const char*, ...) {}
+
+void SilenceAlsa() {
+  using ErrorHandler = void (*)(const char*, int, const char*, int, const char*, ...);
+  void* alsa = ::dlopen("libasound.so.2", RTLD_NOW | RTLD_LOCAL);
+  if (!alsa) return;  // no ALSA: nothing to silence; the handle stays open for SDL
+  using SetHandler = int (*)(ErrorHandler);
+  if (auto set = reinterpret_cast<SetHandler>(::dlsym(alsa, "snd_lib_error_set_handler"))) set(SilentAlsaError);
 }
 
 uint32_t ReadLe32(const uint8_t* p) { return p[0] | p[1] << 8 | p[2] << 16 | static_cast<uint32_t>(p[3]) << 24; }
@@ -111,16 +130,30 @@ std::span<const uint8_t> MidiInsideRmi(std::span<const uint8_t> bytes) {
 // The open audio device and the sounds on it. Everything SDL lives here.
 struct SdlSound::Device {
   // A file opened under an alias: its bytes stay alive as long as the music reads them.
+  // While the device waits for the gate, the file is read but not yet loaded.
   struct OpenMusic {
     std::vector<uint8_t> bytes;
+    std::span<const uint8_t> content;  // within bytes: what the decoder reads
+    Mix_MusicType type = MUS_NONE;
     Mix_Music* music = nullptr;
   };
+  // A wave started while the device waits for the gate.
+  struct WaitingWave {
+    std::vector<uint8_t> bytes;
+    bool loop = false;
+  };
 
-  enum class State { Closed, Open, Unavailable };
+  // Waiting: the gate said no; the calls are kept and the gate is asked again by a timer.
+  enum class State { Closed, Waiting, Open, Unavailable };
   State state = State::Closed;
   std::map<std::string, OpenMusic> opened;  // by alias
   std::string playingAlias;                 // the alias in the music stream, if any
+  bool playingRepeats = false;
   Mix_Chunk* wave = nullptr;
+  std::optional<WaitingWave> waitingWave;
+  std::function<void(const std::string&)> onUnavailable;
+  std::function<bool()> gate;
+  std::unique_ptr<TTimer> gateTimer;
 
   ~Device() {
     if (state != State::Open) return;
@@ -132,13 +165,63 @@ struct SdlSound::Device {
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
   }
 
-  // Tried once: a machine without audio stays without it for this run.
-  bool EnsureOpen() {
-    if (state == State::Closed) state = TryOpen() ? State::Open : State::Unavailable;
-    return state == State::Open;
+  // The device is usable, or the calls may be kept until it is.
+  bool Usable() {
+    if (state == State::Closed) OpenDevice();
+    return state == State::Open || state == State::Waiting;
+  }
+
+  // Tried once past the gate: a machine without audio stays without it for this run.
+  void OpenDevice() {
+    if (gate && !gate()) {
+      WaitForGate();
+      return;
+    }
+    state = TryOpen() ? State::Open : State::Unavailable;
+    if (state == State::Unavailable && onUnavailable) onUnavailable(SDL_GetError());
+  }
+
+  void WaitForGate() {
+    state = State::Waiting;
+    if (gateTimer) {
+      gateTimer->SetEnabled(true);
+      return;
+    }
+    gateTimer = std::make_unique<TTimer>();
+    gateTimer->SetInterval(kGateRetryMs);
+    gateTimer->OnTimer = [this] { AskGateAgain(); };
+  }
+
+  // From the timer: the timer is only disabled here, as its own handler is running. A
+  // sound stopped while it waited no longer asks; the next one asks again.
+  void AskGateAgain() {
+    const bool anythingWaits = !opened.empty() || waitingWave;
+    if (anythingWaits && !gate()) return;
+    gateTimer->SetEnabled(false);
+    state = State::Closed;
+    if (!anythingWaits) return;
+    gate = nullptr;  // held for the rest of the run
+    OpenDevice();
+    if (state == State::Open) StartWhatWaited();
+  }
+
+  void StartWhatWaited() {
+    for (auto it = opened.begin(); it != opened.end();) it = Load(it->second) ? std::next(it) : Forget(it);
+    if (!playingAlias.empty()) StartMusic(opened.at(playingAlias), playingRepeats);
+    if (waitingWave) {
+      const WaitingWave waited = std::move(*waitingWave);
+      waitingWave.reset();
+      PlayWave(waited.bytes, waited.loop);
+    }
+  }
+
+  std::map<std::string, OpenMusic>::iterator Forget(std::map<std::string, OpenMusic>::iterator it) {
+    if (it->first == playingAlias) playingAlias.clear();
+    return opened.erase(it);
   }
 
   static bool TryOpen() {
+    SilenceAlsa();
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
     // Decoders that fail to load leave only their files unplayable.
     Mix_Init(MIX_INIT_MP3 | MIX_INIT_MID);
@@ -151,29 +234,40 @@ struct SdlSound::Device {
     return true;
   }
 
+  static bool Load(OpenMusic& open) {
+    SDL_RWops* source = SDL_RWFromConstMem(open.content.data(), static_cast<int>(open.content.size()));
+    open.music = Mix_LoadMUSType_RW(source, open.type, SDL_TRUE);
+    return open.music != nullptr;
+  }
+
   void Open(const MciCommand& command) {
     if (opened.contains(command.alias)) return;  // the alias is in use
     OpenMusic open;
     if (!ReadSoundFile(command.path, open.bytes)) return;
-    const Mix_MusicType type = MusicTypeOf(command.path);
-    std::span<const uint8_t> content(open.bytes);
-    if (LowerCase(ExtractFileExt(command.path)) == ".rmi") content = MidiInsideRmi(content);
-    if (content.empty() || content.size() > INT32_MAX || !EnsureOpen()) return;
-    SDL_RWops* source = SDL_RWFromConstMem(content.data(), static_cast<int>(content.size()));
-    open.music = Mix_LoadMUSType_RW(source, type, SDL_TRUE);
-    if (open.music) opened.emplace(command.alias, std::move(open));
+    open.type = MusicTypeOf(command.path);
+    open.content = open.bytes;
+    if (LowerCase(ExtractFileExt(command.path)) == ".rmi") open.content = MidiInsideRmi(open.content);
+    if (open.content.empty() || open.content.size() > INT32_MAX || !Usable()) return;
+    // A vector's elements stay where they are when it moves: content still points into bytes.
+    if (state == State::Waiting || Load(open)) opened.emplace(command.alias, std::move(open));
+  }
+
+  void StartMusic(OpenMusic& open, bool repeats) {
+    // Mixer loops: -1 repeats for ever, 1 plays through once.
+    if (Mix_PlayMusic(open.music, repeats ? -1 : 1) != 0) playingAlias.clear();
   }
 
   void Play(const MciCommand& command) {
     const auto found = opened.find(command.alias);
     if (found == opened.end()) return;
-    // Mixer loops: -1 repeats for ever, 1 plays through once.
-    if (Mix_PlayMusic(found->second.music, command.repeat ? -1 : 1) == 0) playingAlias = command.alias;
+    playingAlias = command.alias;
+    playingRepeats = command.repeat;
+    if (state == State::Open) StartMusic(found->second, command.repeat);
   }
 
   void Stop(const std::string& alias) {
     if (alias != playingAlias) return;
-    Mix_HaltMusic();
+    if (state == State::Open) Mix_HaltMusic();
     playingAlias.clear();
   }
 
@@ -186,6 +280,7 @@ struct SdlSound::Device {
   }
 
   void StopWave() {
+    waitingWave.reset();
     if (!wave) return;
     Mix_FreeChunk(wave);  // halts the channel that plays it
     wave = nullptr;
@@ -194,7 +289,14 @@ struct SdlSound::Device {
   void StartWave(const char* fileName, bool loop) {
     // A missing file leaves the device as it is.
     std::vector<uint8_t> bytes;
-    if (!ReadSoundFile(fileName, bytes) || bytes.size() > INT32_MAX || !EnsureOpen()) return;
+    if (!ReadSoundFile(fileName, bytes) || bytes.size() > INT32_MAX || !Usable()) return;
+    if (state == State::Waiting)
+      waitingWave = WaitingWave{std::move(bytes), loop};
+    else
+      PlayWave(bytes, loop);
+  }
+
+  void PlayWave(const std::vector<uint8_t>& bytes, bool loop) {
     // The chunk holds the decoded samples: the file's bytes are needed only while it loads.
     wave = Mix_LoadWAV_RW(SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size())), SDL_TRUE);
     if (wave && Mix_PlayChannel(kWaveChannel, wave, loop ? -1 : 0) < 0) StopWave();
@@ -204,6 +306,12 @@ struct SdlSound::Device {
 SdlSound::SdlSound() : device_(std::make_unique<Device>()) {}
 
 SdlSound::~SdlSound() = default;
+
+void SdlSound::OpenOnlyThrough(std::function<bool()> gate) { device_->gate = std::move(gate); }
+
+void SdlSound::OnUnavailable(std::function<void(const std::string&)> report) {
+  device_->onUnavailable = std::move(report);
+}
 
 void SdlSound::SendCommand(const std::string& command) {
   const MciCommand parsed = ParseMciCommand(command);

@@ -1,11 +1,12 @@
 // Sound on Linux through SDL2_mixer: the command strings and wave calls of the multimedia
 // services, carried out on one audio device that opens on first use. MP3, WAV and MIDI
-// files open under an alias; MIDI is rendered with a General MIDI sound font. Nothing is
-// reported: a file that is missing or cannot be played, or a machine without audio,
-// makes the call do nothing.
+// files open under an alias; MIDI is rendered with a General MIDI sound font. A file that
+// is missing or cannot be played, or a machine without audio, makes the call do nothing;
+// only the missing device is told, to whoever asked (the audio libraries say nothing).
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <span>
 #include <string>
@@ -35,6 +36,14 @@ class SdlSound : public SoundServices {
   ~SdlSound() override;
   SdlSound(const SdlSound&) = delete;
   SdlSound& operator=(const SdlSound&) = delete;
+
+  // The device opens only once mayOpen says yes (the user's one sound lock, say): until
+  // then the calls are kept, and mayOpen is asked again about once a second from a
+  // timer, so the timer service must outlive this object; then what was asked for
+  // starts. Nothing asks before the first call that needs the device.
+  void OpenOnlyThrough(std::function<bool()> mayOpen);
+  // Called once, with the reason, when the audio device cannot be opened.
+  void OnUnavailable(std::function<void(const std::string&)> report);
 
   void SendCommand(const std::string& command) override;
   // Every wave plays in the background; SND_LOOP repeats it until the next call.

@@ -22,6 +22,12 @@ class EKeyboardError : public Exception {
 
 class X11WindowSystem;
 
+// The end signal (SIGTERM, SIGINT or SIGHUP) that ended the event loop; 0 if none did.
+int EndSignal();
+// Ends the process by sig with its default action, as a program that does not catch it
+// ends: its parent sees it killed by the signal.
+[[noreturn]] void EndBySignal(int sig);
+
 class X11Platform {
  public:
   X11Platform();

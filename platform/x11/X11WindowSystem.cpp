@@ -18,11 +18,12 @@ namespace {
 constexpr auto kMinimumInterval = std::chrono::milliseconds(10);
 
 // SIGTERM, SIGINT and SIGHUP end the program through the event loop: the handler only
-// writes a byte that the loop's poll sees.
+// writes the signal's number, as a byte that the loop's poll sees.
 int g_signalPipe[2] = {-1, -1};
+int g_endSignal = 0;  // the first end signal the loop took
 
-void OnEndSignal(int) {
-  const char byte = 1;
+void OnEndSignal(int sig) {
+  const char byte = static_cast<char>(sig);
   [[maybe_unused]] const ssize_t n = ::write(g_signalPipe[1], &byte, 1);
 }
 
@@ -37,8 +38,22 @@ void CatchEndSignals() {
 
 bool TakeEndSignal() {
   char bytes[16];
-  return g_signalPipe[0] >= 0 && ::read(g_signalPipe[0], bytes, sizeof bytes) > 0;
+  if (g_signalPipe[0] < 0 || ::read(g_signalPipe[0], bytes, sizeof bytes) <= 0) return false;
+  if (!g_endSignal) g_endSignal = bytes[0];
+  return true;
 }
+
+}  // namespace
+
+int EndSignal() { return g_endSignal; }
+
+void EndBySignal(int sig) {
+  std::signal(sig, SIG_DFL);
+  std::raise(sig);
+  std::_Exit(128 + sig);  // only if the signal is blocked
+}
+
+namespace {
 
 // XSCREENSAVER_WINDOW, decimal or hexadecimal, as the host sets it.
 Window HostFromEnvironment() {

@@ -8,6 +8,7 @@ a display.
 
 Usage: x11_saver_test.py BUILD/bin   (holding slidesaver and saverpack)
 """
+import fcntl
 import os
 import random
 import shutil
@@ -145,7 +146,11 @@ class XServer:
         # A run-time folder of its own: the user's locks (one full-screen saver, one sound)
         # are not shared with other test runs on the machine.
         self.runtime = tempfile.mkdtemp(prefix="x11-runtime-")
-        self.env = dict(os.environ, DISPLAY=self.display, SDL_AUDIODRIVER="dummy", XDG_RUNTIME_DIR=self.runtime)
+        # In the sanitizer build, the leak checker leaves alone what system libraries keep.
+        lsan = "suppressions=%s:print_suppressions=0" % os.path.join(os.path.dirname(os.path.realpath(__file__)),
+                                                                     "lsan.supp")
+        self.env = dict(os.environ, DISPLAY=self.display, SDL_AUDIODRIVER="dummy", XDG_RUNTIME_DIR=self.runtime,
+                        LSAN_OPTIONS=lsan)
 
     def stop(self):
         self.proc.terminate()
@@ -246,6 +251,13 @@ class SaverFixture(unittest.TestCase):
             os.path.join(cls.dir, "Plain"))
         cls.program = os.path.join(cls.dir, "Plain")
         os.symlink(os.path.join(BIN, "slidesaver"), cls.program)
+        # The same saver with a looping sound.
+        with open(os.path.join(cls.dir, "Loud.toml"), "w") as f:
+            f.write(MANIFEST.replace("ShowTitle = false", 'ShowTitle = false\nSound = "sounds/arpeggio.wav"'))
+        run(os.path.join(BIN, "saverpack"), "build", os.path.join(cls.dir, "Loud.toml"), "-o",
+            os.path.join(cls.dir, "Loud"))
+        cls.loud = os.path.join(cls.dir, "Loud")
+        os.symlink(os.path.join(BIN, "slidesaver"), cls.loud)
 
     @classmethod
     def tearDownClass(cls):
@@ -261,8 +273,8 @@ class SaverFixture(unittest.TestCase):
         run(*args)
         return Image.open(os.path.join(out, "tick-001.png")).convert("RGB")
 
-    def start(self, server, *args, env=None):
-        return subprocess.Popen([self.program, *args], env=env or server.env, stdout=subprocess.DEVNULL,
+    def start(self, server, *args, env=None, program=None):
+        return subprocess.Popen([program or self.program, *args], env=env or server.env, stdout=subprocess.DEVNULL,
                                 stderr=subprocess.PIPE, text=True)
 
     def assertSame(self, a, b):
@@ -541,7 +553,99 @@ class Hosted(SaverFixture):
         time.sleep(0.3)
         self.assertIsNone(proc.poll(), "input belongs to the host")
         proc.terminate()
-        self.assertEnds(proc)
+        self.assertEnds(proc, -signal.SIGTERM)
+
+    def test_a_hosted_run_cleans_up_then_ends_by_the_hosts_signal(self):
+        hosted = dict(self.server.env, XSCREENSAVER_WINDOW=hex(self.host_id))
+        cases = [("hosted", ["/s"], hosted, self.host_id, -signal.SIGTERM),
+                 ("full screen", ["/s"], self.server.env, "root", 0),
+                 ("preview", ["/p", hex(self.host_id)], self.server.env, self.host_id, 0)]
+        for what, args, env, window, code in cases:
+            with self.subTest(what):
+                before = self.server.screenshot(window).getpixel((100, 100))
+                proc = self.start(self.server, *args, env=env)
+                # Painted from the event loop, which catches the end signals.
+                self.assertTrue(wait_for(lambda: self.server.screenshot(window).getpixel((100, 100)) != before))
+                self.assertTrue(segments_made_by({proc.pid}))
+                proc.terminate()
+                self.assertEnds(proc, code)
+                self.assertEqual(proc.stderr.read(), "")
+                self.assertTrue(wait_for(lambda: not segments_made_by({proc.pid})), "no segment is left")
+
+
+class NoSoundDevice(SaverFixture):
+    """A saver with sound whose audio goes to a device that does not exist."""
+
+    def setUp(self):
+        self.server = XServer("-screen", "0", "320x240x24")
+        self.host = subprocess.Popen([sys.executable, "-c", HOST], env=self.server.env, stdout=subprocess.PIPE,
+                                     text=True)
+        self.host_id = int(self.host.stdout.readline())
+        self.env = dict(self.server.env, SDL_AUDIODRIVER="alsa", AUDIODEV="slidesaver-no-such-device")
+
+    def tearDown(self):
+        self.host.kill()
+        self.host.wait()
+        self.server.stop()
+
+    def test_hosted_runs_say_nothing_and_full_screen_one_line(self):
+        cases = [("hosted", dict(self.env, XSCREENSAVER_WINDOW=hex(self.host_id)), self.host_id, 0),
+                 ("full screen", self.env, "root", 1)]
+        for what, env, window, most in cases:
+            with self.subTest(what):
+                before = self.server.screenshot(window).getpixel((100, 100))
+                proc = self.start(self.server, "/s", env=env, program=self.loud)
+                # The sound starts before the background is painted.
+                self.assertTrue(wait_for(lambda: self.server.screenshot(window).getpixel((100, 100)) != before))
+                proc.terminate()
+                proc.wait(10)
+                lines = proc.stderr.read().splitlines()
+                self.assertLessEqual(len(lines), most, lines)
+
+
+class SoundLock(SaverFixture):
+    """A host's copies share the user's one sound lock: the copy that holds it plays."""
+
+    def setUp(self):
+        self.server = XServer("-screen", "0", "320x240x24")
+        self.host = subprocess.Popen([sys.executable, "-c", HOST], env=self.server.env, stdout=subprocess.PIPE,
+                                     text=True)
+        self.host_id = int(self.host.stdout.readline())
+        self.lock = os.path.join(self.server.runtime, "slidesaver-sound.lock")
+        self.audio = os.path.join(self.server.runtime, "audio.raw")
+        self.env = dict(self.server.env, XSCREENSAVER_WINDOW=hex(self.host_id), SDL_AUDIODRIVER="disk",
+                        SDL_DISKAUDIOFILE=self.audio)
+
+    def tearDown(self):
+        self.host.kill()
+        self.host.wait()
+        self.server.stop()
+
+    def start_hosted(self, program):
+        before = self.server.screenshot(self.host_id).getpixel((100, 100))
+        proc = self.start(self.server, "/s", env=self.env, program=program)
+        # The sound is asked for before the painted background reaches the screen.
+        self.assertTrue(wait_for(lambda: self.server.screenshot(self.host_id).getpixel((100, 100)) != before))
+        return proc
+
+    def test_a_copy_started_while_the_lock_is_held_plays_once_it_is_let_go(self):
+        held = os.open(self.lock, os.O_RDWR | os.O_CREAT, 0o600)
+        fcntl.flock(held, fcntl.LOCK_EX)
+        proc = self.start_hosted(self.loud)
+        time.sleep(1.5)  # a retry or two, still refused
+        self.assertFalse(os.path.exists(self.audio), "silent while another copy holds the sound")
+        os.close(held)
+        self.assertTrue(wait_for(lambda: os.path.exists(self.audio) and os.path.getsize(self.audio) > 0, 30))
+        with open(self.lock) as f:  # now it holds the lock itself
+            self.assertRaises(BlockingIOError, fcntl.flock, f, fcntl.LOCK_EX | fcntl.LOCK_NB)
+        proc.terminate()
+        self.assertEnds(proc, -signal.SIGTERM)
+
+    def test_a_saver_without_sound_takes_no_lock(self):
+        proc = self.start_hosted(self.program)
+        proc.terminate()
+        self.assertEnds(proc, -signal.SIGTERM)
+        self.assertFalse(os.path.exists(self.lock))
 
 
 class SettingsOwner(SaverFixture):

@@ -14,6 +14,7 @@
 #include "Fifo.h"
 #include "TempDir.h"
 #include "engine/CdSound.h"
+#include "headless/Headless.h"
 #include "headless/RecordingSound.h"
 #include "sdl/SdlSound.h"
 
@@ -340,6 +341,7 @@ class SdlPlayback : public ::testing::Test {
   }
   void TearDown() override {
     SetSoundServices(nullptr);
+    SetTimerService(nullptr);
     unsetenv("SDL_FORCE_SOUNDFONTS");
     unsetenv("SDL_SOUNDFONTS");
   }
@@ -386,11 +388,56 @@ class SdlPlayback : public ::testing::Test {
     setenv("SDL_SOUNDFONTS", "/usr/share/sounds/sf2/TimGM6mb.sf2", 1);
   }
 
+  // A sound asked for while the gate is shut: nothing sounds, and the gate is asked again
+  // on each retry, until it opens; then the sound starts and the retries end. A file that
+  // cannot be played never asks.
+  void ExpectWaitsForTheGate(const std::string& path) {
+    SetTimerService(&timers);
+    bool open = false;
+    int asked = 0;
+    sound.OpenOnlyThrough([&] {
+      ++asked;
+      return open;
+    });
+    TCdSound player;
+    player.Play(dir.File("Gone" + std::filesystem::path(path).extension().string()));
+    EXPECT_EQ(asked, 0);
+    player.Play(path);
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(timers.FireEnabled(), 1);
+    EXPECT_EQ(asked, 2);
+    EXPECT_FALSE(output.Exists());
+    open = true;
+    EXPECT_EQ(timers.FireEnabled(), 1);
+    EXPECT_EQ(timers.FireEnabled(), 0);
+    EXPECT_EQ(asked, 3);
+    output.WaitUntil(0.6);
+    EXPECT_GT(output.LoudShare(kBuffersInFlight, 0.6, kToneThreshold), 0.9);
+  }
+
   TempDir dir;
   std::string output_file = dir.File("out.raw");
   DiskOutput output{output_file};
+  HeadlessTimers timers;  // outlives the sound's retry timer
   SdlSound sound;
 };
+
+TEST_F(SdlPlayback, Mp3WaitsForTheGate) { ExpectWaitsForTheGate(std::string(SAVER_FIXTURES) + "/sound/tone.mp3"); }
+
+TEST_F(SdlPlayback, WavWaitsForTheGate) { ExpectWaitsForTheGate(dir.Write("Tone.wav", ToneWav(0.3))); }
+
+TEST_F(SdlPlayback, ASoundStoppedWhileWaitingStopsTheAsking) {
+  SetTimerService(&timers);
+  int asked = 0;
+  sound.OpenOnlyThrough([&] { return ++asked > 1; });
+  TCdSound player;
+  player.Play(dir.Write("Tone.wav", ToneWav(0.3)));
+  player.Stop();
+  EXPECT_EQ(timers.FireEnabled(), 1);
+  EXPECT_EQ(timers.FireEnabled(), 0);
+  EXPECT_EQ(asked, 1);
+  EXPECT_FALSE(output.Exists());
+}
 
 TEST_F(SdlPlayback, Mp3RepeatsUntilStopped) {
   ExpectLoopsUntilStopped(std::string(SAVER_FIXTURES) + "/sound/tone.mp3", 0.4);
