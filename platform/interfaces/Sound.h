@@ -24,5 +24,6 @@ class SoundServices {
 SoundServices& CurrentSoundServices();
 void SetSoundServices(SoundServices* services);
 
-// The platform's own services, defined by the sound backend that the program links.
+// The platform's own services, defined by the sound backend that the program links (on
+// Linux the saver makes its SdlSound itself, tied to the platform's timers).
 SoundServices& PlatformSoundServices();

@@ -338,8 +338,3 @@ void SdlSound::PlayWaveSound(const char* fileName, uint32_t flags) {
   device_->StopWave();
   if (fileName) device_->StartWave(fileName, (flags & SND_LOOP) != 0);
 }
-
-SoundServices& PlatformSoundServices() {
-  static SdlSound services;
-  return services;
-}
