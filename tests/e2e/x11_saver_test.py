@@ -713,11 +713,14 @@ class SharedMemory(SaverFixture):
             with self.subTest(mode=mode):
                 proc = self.start(self.server, *args(self))
                 self.pids.add(proc.pid)
-                self.assertTrue(wait_for(lambda: segments_made_by({proc.pid})))
-                segments = list(segments_made_by({proc.pid}).values())
-                self.assertEqual(segments, [{"marked": True, "attached": 2}])
-                proc.terminate()  # the start may not be over: the signal may end it as it does any program
-                proc.wait(30)
+                try:
+                    # The server attaches when it reads our request, a moment after we did.
+                    shared = [{"marked": True, "attached": 2}]
+                    self.assertTrue(wait_for(lambda: list(segments_made_by({proc.pid}).values()) == shared, 30),
+                                    f"segments: {segments_made_by({proc.pid})}")
+                finally:
+                    proc.terminate()  # the start may not be over: the signal may end it as it does any program
+                    proc.wait(30)
         self.assertAllGone()
 
     def test_a_signal_right_after_the_segment_is_made_leaves_none(self):
