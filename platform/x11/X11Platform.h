@@ -7,7 +7,8 @@
 
 #include "rtl/Exceptions.h"
 
-// The display cannot be opened; the message names it.
+// The display cannot be used as the saver needs it (it cannot be opened, or its keyboard
+// cannot be had); the message says which.
 class EDisplayError : public Exception {
  public:
   using Exception::Exception;
@@ -15,9 +16,9 @@ class EDisplayError : public Exception {
 
 // Full screen could not take the keyboard: another program holds it, and keys pressed
 // under the saver would reach that program unseen.
-class EKeyboardError : public Exception {
+class EKeyboardError : public EDisplayError {
  public:
-  using Exception::Exception;
+  using EDisplayError::EDisplayError;
 };
 
 class X11WindowSystem;

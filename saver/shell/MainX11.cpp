@@ -60,10 +60,7 @@ int main(int argc, char** argv) {
     // everything is cleaned up, a hosted copy ends by the signal it got. Full screen and
     // preview exit with their code.
     if (platform.Hosted()) endSignal = EndSignal();
-  } catch (const EDisplayError& e) {
-    std::fprintf(stderr, "slidesaver: %s\n", e.what());
-    return 1;
-  } catch (const EKeyboardError& e) {
+  } catch (const EDisplayError& e) {  // no display, or full screen without its keyboard
     std::fprintf(stderr, "slidesaver: %s\n", e.what());
     return 1;
   }
