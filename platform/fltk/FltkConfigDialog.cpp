@@ -33,9 +33,9 @@ FltkConfigForm::FltkConfigForm() : window_(std::make_unique<Fl_Double_Window>(63
 
   FltkPanel* panel3 = panel("Panel3", 8, 16, 621, 45);
   Fill(*panel3, [&] {
-    Add<FltkLabel>("Label10", 48, 16, 61, 15, "Image size");
-    Add<FltkLabel>("Label4", 336, 16, 49, 15, "Intervals");
-    Add<FltkLabel>("Label11", 440, 16, 50, 15, "Seconds");
+    Add<FltkLabel>("Label10", 48, 16, 61, 15, "Image size", LabelAnchor::Right);
+    Add<FltkLabel>("Label4", 336, 16, 49, 15, "Intervals", LabelAnchor::Right);
+    Add<FltkLabel>("Label11", 440, 16, 50, 15, "Seconds", LabelAnchor::Left);
     FltkEdit* interval = Add<FltkEdit>("edtInterval", 392, 12, 29, 23);
     Add<FltkUpDown>("udInterval", 421, 12, 15, 23, *interval, int16_t{1}, int16_t{60}, int16_t{5});
     FltkComboBox* imageSize = Add<FltkComboBox>("cboImageSize", 120, 13, 149, 23);
@@ -71,7 +71,7 @@ FltkConfigForm::FltkConfigForm() : window_(std::make_unique<Fl_Double_Window>(63
   Fill(*panel1, [&] {
     const auto author = [&](const char* labelName, int labelX, int labelW, const char* caption, const char* editName,
                             int y) {
-      Add<FltkLabel>(labelName, labelX, y + 4, labelW, 15, caption);
+      Add<FltkLabel>(labelName, labelX, y + 4, labelW, 15, caption, LabelAnchor::Right);
       Add<FltkEdit>(editName, 112, y, 501, 23, true)->color(FltkColor(kReadOnlyEditColor));
     };
     author("Label2", 80, 23, "URL", "edtA", 8);

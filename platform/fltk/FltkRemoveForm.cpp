@@ -3,12 +3,10 @@
 // it, and the two buttons.
 #include "FltkRemoveForm.h"
 
-// Before the toolkit's drawing header, whose X11 headers define None.
 #include "FltkWidgets.h"
 
 #include <FL/Fl.H>
 #include <FL/Fl_Double_Window.H>
-#include <FL/fl_draw.H>
 
 #include <utility>
 
@@ -16,25 +14,6 @@ namespace {
 
 const Fl_Color kTeal = fl_rgb_color(0, 128, 128);
 const Fl_Color kBlue = fl_rgb_color(0, 0, 255);
-
-// Text drawn from its top-left corner on the parent's background, sized to the text.
-class TextLabel : public Fl_Widget {
- public:
-  TextLabel(int x, int y, const char* text, int pixels, Fl_Color colour) : Fl_Widget(x, y, 0, 0, text) {
-    labelfont(FormFont());
-    labelsize(pixels);
-    labelcolor(colour);
-    fl_font(FormFont(), pixels);
-    size(static_cast<int>(fl_width(text) + 0.5), fl_height());
-  }
-
- protected:
-  void draw() override {
-    fl_font(labelfont(), labelsize());
-    fl_color(labelcolor());
-    fl_draw(label(), x(), y() + fl_height() - fl_descent());
-  }
-};
 
 FltkPushButton* AddButton(int x, int y, const char* caption) {
   auto* button = new FltkPushButton(x, y, 75, 25, caption);
@@ -50,11 +29,12 @@ class FltkRemoveForm::Window : public Fl_Double_Window {
     color(FL_BACKGROUND_COLOR);
     auto* panel = new FltkPanel(8, 8, 237, 53);
     panel->color(FltkColor(kPanelColor));
-    new TextLabel(8 + 12, 8 + 8, "Uninstall Screen Saver", kFormFontSize, kTeal);
-    new TextLabel(8 + 140, 8 + 32, "by", kFormFontSize, FL_FOREGROUND_COLOR);
-    new TextLabel(8 + 160, 8 + 28, "Fennowick", 19, kBlue);
+    new FltkLabel(8 + 12, 8 + 8, 129, 15, "Uninstall Screen Saver", LabelAnchor::Left, kFormFontSize, kTeal);
+    new FltkLabel(8 + 140, 8 + 32, 13, 15, "by");
+    // Longer than the panel leaves room for: the panel cuts it off inside its bevel.
+    new FltkLabel(8 + 160, 8 + 28, 53, 22, "Fennowick", LabelAnchor::Left, 19, kBlue);
     panel->end();
-    new TextLabel(8, 68, "Do you wish to remove this screen saver?", kFormFontSize, FL_FOREGROUND_COLOR);
+    new FltkLabel(8, 68, 237, 15, "Do you wish to remove this screen saver?");
     auto* ok = AddButton(84, 92, "&OK");
     ok->SetDefault();
     ok->callback(&Window::Call, &onOK_);
@@ -106,10 +86,7 @@ class FltkRemoveForm::Window : public Fl_Double_Window {
   static inline Window* disabled_ = nullptr;  // the event dispatch is one for the program
 };
 
-FltkRemoveForm::FltkRemoveForm() {
-  fl_open_display();  // the labels measure their text
-  window_ = std::make_unique<Window>();
-}
+FltkRemoveForm::FltkRemoveForm() : window_(std::make_unique<Window>()) {}
 
 FltkRemoveForm::~FltkRemoveForm() = default;
 

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <string_view>
 
 #include "rtl/Cp1252.h"
@@ -138,9 +139,23 @@ void FltkPanel::draw() {
   fl_pop_clip();
 }
 
-FltkLabel::FltkLabel(int x, int y, int w, int h, const char* caption) : FltkControl(x, y, w, h, caption) {
-  box(FL_NO_BOX);
-  align(FL_ALIGN_LEFT | FL_ALIGN_INSIDE);
+FltkLabel::FltkLabel(int x, int y, int w, int h, const char* caption, LabelAnchor anchor, Fl_Fontsize size,
+                     Fl_Color colour)
+    : FltkControl(x, y, w, h, caption) {
+  labelfont(FormFont());
+  labelsize(size);
+  labelcolor(colour);
+  fl_open_display();  // to measure the text
+  fl_font(labelfont(), labelsize());
+  const int width = static_cast<int>(std::ceil(fl_width(caption)));
+  resize(anchor == LabelAnchor::Right ? x + w - width : x, y, width, fl_height());
+}
+
+// From the top-left corner, as the system's labels draw.
+void FltkLabel::draw() {
+  fl_font(labelfont(), labelsize());
+  fl_color(active_r() ? labelcolor() : fl_inactive(labelcolor()));
+  fl_draw(label(), x(), y() + fl_height() - fl_descent());
 }
 
 FltkPushButton::FltkPushButton(int x, int y, int w, int h, const char* caption) : FltkControl(x, y, w, h, caption) {}

@@ -3,7 +3,6 @@
 #pragma once
 
 #include <FL/Enumerations.H>
-#include <FL/Fl_Box.H>
 #include <FL/Fl_Button.H>
 #include <FL/Fl_Check_Button.H>
 #include <FL/Fl_Choice.H>
@@ -55,10 +54,21 @@ class FltkPanel : public FltkControl<Fl_Group, TPanel> {
   void draw() override;
 };
 
-// A caption of its own, left-aligned in its box.
-class FltkLabel : public FltkControl<Fl_Box, TControl> {
+// The edge of a label that stays where the form's design puts it when the label takes
+// the size of its text: the right one for a label that stands before the control it
+// names, so that its text keeps ending next to that control.
+enum class LabelAnchor { Left, Right };
+
+// Text on its container's background on one line, in the forms' font of the size given.
+// The label takes the size of its text (the face that stands in for Arial may be wider
+// than Arial itself) and keeps the anchored edge of its design place.
+class FltkLabel : public FltkControl<Fl_Widget, TControl> {
  public:
-  FltkLabel(int x, int y, int w, int h, const char* caption);
+  FltkLabel(int x, int y, int w, int h, const char* caption, LabelAnchor anchor = LabelAnchor::Left,
+            Fl_Fontsize size = kFormFontSize, Fl_Color colour = FL_FOREGROUND_COLOR);
+
+ protected:
+  void draw() override;
 };
 
 // A dialog's push button: Enter clicks it while it has the focus; the default button

@@ -82,9 +82,9 @@ void Win32ConfigForm::AddSizeAndIntervals() {
   SetClosedHeight(combo, Scale(23));
   File<Win32ComboBox>("cboImageSize", combo);
 
-  File<Win32PlainControl>("Label10", AddLabel(panel, "Image size", 48, 16, 61, 15));
-  File<Win32PlainControl>("Label4", AddLabel(panel, "Intervals", 336, 16, 49, 15));
-  File<Win32PlainControl>("Label11", AddLabel(panel, "Seconds", 440, 16, 50, 15));
+  File<Win32PlainControl>("Label10", AddLabel(panel, "Image size", 48, 16, 61, 15, LabelAnchor::Right));
+  File<Win32PlainControl>("Label4", AddLabel(panel, "Intervals", 336, 16, 49, 15, LabelAnchor::Right));
+  File<Win32PlainControl>("Label11", AddLabel(panel, "Seconds", 440, 16, 50, 15, LabelAnchor::Left));
 }
 
 void Win32ConfigForm::AddSequence() {
@@ -116,7 +116,7 @@ void Win32ConfigForm::AddAuthor() {
   const HWND panel = AddPanelNamed("Panel1", Handle(), nullptr, 8, 240, 621, 97)->Handle();
   const auto author = [&](const char* labelName, int labelX, int labelW, const char* caption, const char* editName,
                           int y) {
-    File<Win32PlainControl>(labelName, AddLabel(panel, caption, labelX, y + 4, labelW, 15));
+    File<Win32PlainControl>(labelName, AddLabel(panel, caption, labelX, y + 4, labelW, 15, LabelAnchor::Right));
     const HWND edit = AddControl(panel, "EDIT", "", ES_AUTOHSCROLL | ES_READONLY | WS_TABSTOP, 112, y, 501, 23, 0,
                                  WS_EX_CLIENTEDGE);
     SetBackground(edit, static_cast<COLORREF>(kReadOnlyEditColor));

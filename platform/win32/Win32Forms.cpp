@@ -83,6 +83,61 @@ LRESULT CALLBACK PanelProc(HWND panel, UINT message, WPARAM wParam, LPARAM lPara
   return DefWindowProcA(panel, message, wParam, lParam);
 }
 
+// The lowered outer and the raised inner edge of a panel, one pixel each at any DPI.
+constexpr int kBevelWidth = 2;
+
+bool IsPanel(HWND window) {
+  char name[16] = {};
+  GetClassNameA(window, name, sizeof name);
+  return lstrcmpA(name, kPanelClass) == 0;
+}
+
+RECT RectInParent(HWND control) {
+  RECT r;
+  GetWindowRect(control, &r);
+  MapWindowPoints(HWND_DESKTOP, GetParent(control), reinterpret_cast<POINT*>(&r), 2);
+  return r;
+}
+
+// The extent of the label's text in its own font, one line high.
+SIZE TextSize(HWND label) {
+  char text[256];
+  const int length = GetWindowTextA(label, text, sizeof text);
+  const HDC dc = GetDC(label);
+  const HGDIOBJ oldFont = SelectObject(dc, reinterpret_cast<HGDIOBJ>(SendMessageA(label, WM_GETFONT, 0, 0)));
+  SIZE size{};
+  GetTextExtentPoint32A(dc, text, length, &size);
+  TEXTMETRICA metrics{};
+  GetTextMetricsA(dc, &metrics);
+  SelectObject(dc, oldFont);
+  ReleaseDC(label, dc);
+  return {size.cx, metrics.tmHeight};
+}
+
+// The label's size becomes that of its text; the anchored edge and the top stay.
+void FitToText(HWND label, LabelAnchor anchor) {
+  const RECT design = RectInParent(label);
+  const SIZE text = TextSize(label);
+  const int left = anchor == LabelAnchor::Right ? design.right - text.cx : design.left;
+  SetWindowPos(label, nullptr, left, design.top, text.cx, text.cy, SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+// A label that reaches into its panel's bevel, or beyond, shows only what lies within
+// it: the bevel stays whole however long the text.
+void ShowOnlyInsidePanel(HWND label) {
+  const HWND panel = GetParent(label);
+  if (!IsPanel(panel)) return;
+  RECT inside;
+  GetClientRect(panel, &inside);
+  InflateRect(&inside, -kBevelWidth, -kBevelWidth);
+  const RECT place = RectInParent(label);
+  RECT shown;
+  IntersectRect(&shown, &place, &inside);
+  if (EqualRect(&shown, &place)) return;
+  OffsetRect(&shown, -place.left, -place.top);
+  SetWindowRgn(label, CreateRectRgnIndirect(&shown), FALSE);  // the window owns the region from now on
+}
+
 bool IsPushButton(HWND window) {
   const auto kind = ButtonKind(window);
   return kind == BS_PUSHBUTTON || kind == BS_DEFPUSHBUTTON;
@@ -175,7 +230,8 @@ HWND Win32Form::AddPanel(HWND parent, const char* caption, int x, int y, int w, 
   return panel;
 }
 
-HWND Win32Form::AddLabel(HWND parent, const char* caption, int x, int y, int w, int h, COLORREF text, HFONT font) {
+HWND Win32Form::AddLabel(HWND parent, const char* caption, int x, int y, int w, int h, LabelAnchor anchor,
+                         COLORREF text, HFONT font) {
   const HWND label = AddControl(parent, "STATIC", caption, SS_LEFTNOWORDWRAP, x, y, w, h);
   if (font) SendMessageA(label, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
   if (text != CLR_INVALID) {
@@ -183,6 +239,8 @@ HWND Win32Form::AddLabel(HWND parent, const char* caption, int x, int y, int w, 
     look.text = text;
     SetWindowLongPtrA(label, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(&look));
   }
+  FitToText(label, anchor);
+  ShowOnlyInsidePanel(label);
   return label;
 }
 
@@ -198,20 +256,6 @@ void Win32Form::SetBackground(HWND control, COLORREF colour) {
   look.background = brushes_.emplace_back(CreateSolidBrush(colour));
   look.backgroundColour = colour;
   SetWindowLongPtrA(control, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(&look));
-}
-
-void Win32Form::SizeToText(HWND label) {
-  char text[256];
-  const int length = GetWindowTextA(label, text, sizeof text);
-  const HDC dc = GetDC(label);
-  const HGDIOBJ oldFont = SelectObject(dc, reinterpret_cast<HGDIOBJ>(SendMessageA(label, WM_GETFONT, 0, 0)));
-  SIZE size{};
-  GetTextExtentPoint32A(dc, text, length, &size);
-  TEXTMETRICA metrics{};
-  GetTextMetricsA(dc, &metrics);
-  SelectObject(dc, oldFont);
-  ReleaseDC(label, dc);
-  SetWindowPos(label, nullptr, 0, 0, size.cx, metrics.tmHeight, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 void Win32Form::SetOwner(HWND owner) { SetWindowLongPtrA(window_, GWLP_HWNDPARENT, reinterpret_cast<LONG_PTR>(owner)); }

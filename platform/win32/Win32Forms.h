@@ -18,6 +18,11 @@ int WindowDpi(HWND window);
 // Registers a window class of this program once; later calls find it registered.
 void RegisterClassOnce(const char* name, WNDPROC proc, HBRUSH background);
 
+// The edge of a label that stays where the form's design puts it when the label takes
+// the size of its text: the right one for a label that stands before the control it
+// names, so that its text keeps ending next to that control.
+enum class LabelAnchor { Left, Right };
+
 // How a control is drawn apart from the system's defaults; the container it lies in
 // paints its background and text from it.
 struct ControlLook {
@@ -53,15 +58,16 @@ class Win32Form {
   // A panel with a lowered outer and a raised inner bevel filled with the colour; its
   // caption, if any, is drawn in the middle (a doubled ampersand shows as one).
   HWND AddPanel(HWND parent, const char* caption, int x, int y, int w, int h, COLORREF colour);
-  // Text on its container's background, left-aligned on one line.
-  HWND AddLabel(HWND parent, const char* caption, int x, int y, int w, int h, COLORREF text = CLR_INVALID,
-                HFONT font = nullptr);
+  // Text on its container's background on one line. The label takes the size of its
+  // text in its font (the face that stands in for Arial may be wider than Arial itself)
+  // and keeps the anchored edge of its design place; on a panel it shows only what lies
+  // inside the panel's bevel.
+  HWND AddLabel(HWND parent, const char* caption, int x, int y, int w, int h, LabelAnchor anchor = LabelAnchor::Left,
+                COLORREF text = CLR_INVALID, HFONT font = nullptr);
   // A push button on the form; Enter presses the default one unless another push button
   // has the focus, which then shows as the default.
   HWND AddPushButton(const char* caption, int x, int y, int w, int h, int id, bool isDefault);
   void SetBackground(HWND control, COLORREF colour);
-  // The label's size becomes that of its text in its font.
-  static void SizeToText(HWND label);
 
   // The window's owner: it stays above it.
   void SetOwner(HWND owner);

@@ -29,9 +29,9 @@ Win32RemoveForm::Win32RemoveForm()
   SetOwner(application_);
 
   const HWND panel = AddPanel(Handle(), nullptr, 8, 8, 237, 53, static_cast<COLORREF>(kPanelColor));
-  AddLabel(panel, "Uninstall Screen Saver", 12, 8, 129, 15, kTeal, ArialBold(12));
+  AddLabel(panel, "Uninstall Screen Saver", 12, 8, 129, 15, LabelAnchor::Left, kTeal, ArialBold(12));
   AddLabel(panel, "by", 140, 32, 13, 15);
-  SizeToText(AddLabel(panel, "Fennowick", 160, 28, 53, 22, kBlue, ArialBold(19)));
+  AddLabel(panel, "Fennowick", 160, 28, 53, 22, LabelAnchor::Left, kBlue, ArialBold(19));
   AddLabel(Handle(), "Do you wish to remove this screen saver?", 8, 68, 237, 15);
   AddPushButton("&OK", 84, 92, 75, 25, IDOK, true);
   AddPushButton("&Cancel", 168, 92, 75, 25, IDCANCEL, false);

@@ -107,12 +107,9 @@ TEST_F(Win32ConfigFormTest, ControlsStandAtTheirPlacesAndAreOfTheirKinds) {
   const Place places[] = {
       {"Panel3", nullptr, 8, 16, 621, 45, "TPanel", 0},
       {"Panel11", nullptr, 20, 8, 161, 17, "TPanel", 0},
-      {"Label10", "Panel3", 48, 16, 61, 15, "Static", 0},
       {"cboImageSize", "Panel3", 120, 13, 149, 23, "ComboBox", CBS_DROPDOWNLIST},
-      {"Label4", "Panel3", 336, 16, 49, 15, "Static", 0},
       {"edtInterval", "Panel3", 392, 12, 29, 23, "Edit", 0},
       {"udInterval", "Panel3", 421, 12, 15, 23, UPDOWN_CLASSA, UDS_SETBUDDYINT | UDS_ARROWKEYS},
-      {"Label11", "Panel3", 440, 16, 50, 15, "Static", 0},
       {"Panel4", nullptr, 8, 76, 301, 45, "TPanel", 0},
       {"Panel12", nullptr, 20, 68, 277, 17, "TPanel", 0},
       {"rdoSeqNor", "Panel4", 48, 16, 113, 17, "Button", BS_AUTORADIOBUTTON},
@@ -131,11 +128,8 @@ TEST_F(Win32ConfigFormTest, ControlsStandAtTheirPlacesAndAreOfTheirKinds) {
       {"rdoSoundOn", "pnlSound", 52, 16, 65, 17, "Button", BS_AUTORADIOBUTTON},
       {"rdoSoundOff", "pnlSound", 168, 16, 73, 17, "Button", BS_AUTORADIOBUTTON},
       {"Panel1", nullptr, 8, 240, 621, 97, "TPanel", 0},
-      {"Label2", "Panel1", 80, 12, 23, 15, "Static", 0},
       {"edtA", "Panel1", 112, 8, 501, 23, "Edit", ES_READONLY},
-      {"Label3", "Panel1", 16, 40, 88, 15, "Static", 0},
       {"edtB", "Panel1", 112, 36, 501, 23, "Edit", ES_READONLY},
-      {"Label5", "Panel1", 52, 68, 54, 15, "Static", 0},
       {"edtC", "Panel1", 112, 64, 501, 23, "Edit", ES_READONLY},
       {"btnOK", nullptr, 472, 344, 75, 25, "Button", BS_DEFPUSHBUTTON},
       {"btnCancel", nullptr, 552, 344, 75, 25, "Button", BS_PUSHBUTTON},
@@ -178,6 +172,50 @@ TEST_F(Win32ConfigFormTest, ControlsStandAtTheirPlacesAndAreOfTheirKinds) {
   EXPECT_STREQ(text, "Size && Intervals");  // drawn with the prefix rule: one ampersand
   GetWindowTextA(H("CheckBox8"), text, sizeof text);
   EXPECT_STREQ(text, "Bias Right Down");
+}
+
+// A label is as large as its text in its own font, whatever face stands in for Arial, and
+// keeps the edge of its design place that its text lines up at: the right one when it
+// stands before the control it names, the left one after it. It stays clear of that
+// control and within its panel's bevel.
+TEST_F(Win32ConfigFormTest, LabelsShowTheirWholeText) {
+  enum Anchor { kLeft, kRight };
+  struct Label {
+    const char* name;
+    const char* parent;
+    int x, y, w;
+    Anchor anchor;
+    const char* control;  // the one it names
+  };
+  const Label labels[] = {
+      {"Label10", "Panel3", 48, 16, 61, kRight, "cboImageSize"}, {"Label4", "Panel3", 336, 16, 49, kRight, "edtInterval"},
+      {"Label11", "Panel3", 440, 16, 50, kLeft, "udInterval"},   {"Label2", "Panel1", 80, 12, 23, kRight, "edtA"},
+      {"Label3", "Panel1", 16, 40, 88, kRight, "edtB"},          {"Label5", "Panel1", 52, 68, 54, kRight, "edtC"},
+  };
+  for (const Label& l : labels) {
+    SCOPED_TRACE(l.name);
+    const HWND label = H(l.name);
+    ASSERT_NE(label, nullptr);
+    EXPECT_EQ(lstrcmpiA(ClassOf(label).c_str(), "Static"), 0) << ClassOf(label);
+    EXPECT_EQ(GetParent(label), H(l.parent));
+    const RECT r = RectInParent(label);
+    const SIZE text = ui::TextSize(label);
+    EXPECT_EQ(r.right - r.left, text.cx);
+    EXPECT_GE(r.bottom - r.top, text.cy);
+    EXPECT_EQ(r.top, S(l.y));
+    const RECT named = RectInParent(H(l.control));
+    if (l.anchor == kRight) {
+      EXPECT_EQ(r.right, S(l.x) + S(l.w));
+      EXPECT_LT(r.right, named.left);
+    } else {
+      EXPECT_EQ(r.left, S(l.x));
+      EXPECT_GT(r.left, named.right);
+    }
+    RECT panel;
+    GetClientRect(H(l.parent), &panel);
+    EXPECT_GE(r.left, 2);
+    EXPECT_LE(r.right, panel.right - 2);
+  }
 }
 
 TEST_F(Win32ConfigFormTest, TheFontIsArialBoldTwelvePixelsHigh) {

@@ -294,18 +294,21 @@ TEST(Win32RemoveForm, TheWindowItsPanelLabelsAndButtons) {
   EXPECT_EQ(r.right - r.left, S(237));
   EXPECT_EQ(r.bottom - r.top, S(53));
 
+  // Each label is as large as its text in its own font and keeps its left edge; all but
+  // the large product name lie within their container (inside the panel's bevel).
   struct Label {
     const char* text;
     HWND parent;
     int x, y;
     COLORREF colour;
     int height;  // of the font, in 96-DPI pixels
+    bool fits;
   };
   const Label labels[] = {
-      {"Uninstall Screen Saver", panel, 12, 8, RGB(0, 128, 128), 12},
-      {"by", panel, 140, 32, GetSysColor(COLOR_WINDOWTEXT), 12},
-      {"Fennowick", panel, 160, 28, RGB(0, 0, 255), 19},
-      {"Do you wish to remove this screen saver?", form.Handle(), 8, 68, GetSysColor(COLOR_WINDOWTEXT), 12},
+      {"Uninstall Screen Saver", panel, 12, 8, RGB(0, 128, 128), 12, true},
+      {"by", panel, 140, 32, GetSysColor(COLOR_WINDOWTEXT), 12, true},
+      {"Fennowick", panel, 160, 28, RGB(0, 0, 255), 19, false},
+      {"Do you wish to remove this screen saver?", form.Handle(), 8, 68, GetSysColor(COLOR_WINDOWTEXT), 12, true},
   };
   for (const Label& l : labels) {
     SCOPED_TRACE(l.text);
@@ -316,6 +319,16 @@ TEST(Win32RemoveForm, TheWindowItsPanelLabelsAndButtons) {
     MapWindowPoints(HWND_DESKTOP, l.parent, reinterpret_cast<POINT*>(&r), 2);
     EXPECT_EQ(r.left, S(l.x));
     EXPECT_EQ(r.top, S(l.y));
+    const SIZE text = ui::TextSize(label);
+    EXPECT_EQ(r.right - r.left, text.cx);
+    EXPECT_EQ(r.bottom - r.top, text.cy);
+    if (l.fits) {
+      RECT inside;
+      GetClientRect(l.parent, &inside);
+      if (l.parent == panel) InflateRect(&inside, -2, -2);
+      EXPECT_LE(r.right, inside.right);
+      EXPECT_LE(r.bottom, inside.bottom);
+    }
     const HDC dc = GetDC(label);
     const auto brush = reinterpret_cast<HBRUSH>(
         SendMessageA(l.parent, WM_CTLCOLORSTATIC, reinterpret_cast<WPARAM>(dc), reinterpret_cast<LPARAM>(label)));
@@ -330,16 +343,6 @@ TEST(Win32RemoveForm, TheWindowItsPanelLabelsAndButtons) {
     EXPECT_EQ(font.lfHeight, -S(l.height));
     EXPECT_EQ(font.lfWeight, FW_BOLD);
   }
-  // The large title is as wide as its text.
-  const HWND title = Child(form, "Fennowick");
-  const HDC dc = GetDC(title);
-  const HGDIOBJ old = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageA(title, WM_GETFONT, 0, 0)));
-  SIZE size{};
-  GetTextExtentPoint32A(dc, "Fennowick", 9, &size);
-  SelectObject(dc, old);
-  ReleaseDC(title, dc);
-  GetWindowRect(title, &r);
-  EXPECT_EQ(r.right - r.left, size.cx);
 
   const struct {
     const char* text;
@@ -359,6 +362,49 @@ TEST(Win32RemoveForm, TheWindowItsPanelLabelsAndButtons) {
     EXPECT_EQ(r.right - r.left, S(75));
     EXPECT_EQ(r.bottom - r.top, S(25));
   }
+}
+
+// The product name is longer than the panel leaves room for: what it paints ends inside
+// the bevel. The panel is read back from the screen, where the window regions count.
+TEST(Win32RemoveForm, TheProductNameLeavesThePanelsBevelWhole) {
+  Win32RemoveForm form;
+  std::vector<std::string> marred;
+  UiScript script;
+  script.When([&] { return IsWindowVisible(form.Handle()) != FALSE; },
+              [&] {
+                RedrawWindow(form.Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+                const HWND panel = GetWindow(form.Handle(), GW_CHILD);
+                RECT r;
+                GetClientRect(panel, &r);
+                const HDC screen = GetDC(panel);
+                const HDC copy = CreateCompatibleDC(screen);
+                const HBITMAP bitmap = CreateCompatibleBitmap(screen, r.right, r.bottom);
+                const HGDIOBJ old = SelectObject(copy, bitmap);
+                BitBlt(copy, 0, 0, r.right, r.bottom, screen, 0, 0, SRCCOPY);
+                ReleaseDC(panel, screen);
+                // The right and the bottom edge, outer (light) and inner (shadow), between the corners.
+                const COLORREF light = GetSysColor(COLOR_BTNHIGHLIGHT), shadow = GetSysColor(COLOR_BTNSHADOW);
+                const auto check = [&](int x, int y, COLORREF expected) {
+                  if (GetPixel(copy, x, y) != expected)
+                    marred.push_back(std::to_string(x) + "," + std::to_string(y));
+                };
+                for (int y = 2; y < r.bottom - 2; ++y) {
+                  check(r.right - 1, y, light);
+                  check(r.right - 2, y, shadow);
+                }
+                for (int x = 2; x < r.right - 2; ++x) {
+                  check(x, r.bottom - 1, light);
+                  check(x, r.bottom - 2, shadow);
+                }
+                SelectObject(copy, old);
+                DeleteObject(bitmap);
+                DeleteDC(copy);
+                form.Close();
+              });
+  script.Start();
+  form.Run(kRemoveApplicationTitle, [] {}, [] {});
+  EXPECT_TRUE(script.Finished());
+  EXPECT_TRUE(marred.empty()) << marred.size() << " pixels of the bevel changed, the first at " << marred.front();
 }
 
 TEST(Win32RemoveForm, EnterIsOKEscIsCancelAndTheCloseBoxIsNeither) {

@@ -160,4 +160,19 @@ inline void PressKey(WORD key) {
 
 inline void Click(HWND button) { SendMessageA(button, BM_CLICK, 0, 0); }
 
+// What a control's text needs in the control's own font: its extent and the font's line.
+inline SIZE TextSize(HWND control) {
+  char text[256] = {};
+  const int length = GetWindowTextA(control, text, sizeof text);
+  const HDC dc = GetDC(control);
+  const HGDIOBJ old = SelectObject(dc, reinterpret_cast<HGDIOBJ>(SendMessageA(control, WM_GETFONT, 0, 0)));
+  SIZE size{};
+  GetTextExtentPoint32A(dc, text, length, &size);
+  TEXTMETRICA metrics{};
+  GetTextMetricsA(dc, &metrics);
+  SelectObject(dc, old);
+  ReleaseDC(control, dc);
+  return {size.cx, metrics.tmHeight};
+}
+
 }  // namespace ui
