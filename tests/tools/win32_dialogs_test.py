@@ -146,6 +146,28 @@ class SettingsDialog(unittest.TestCase):
             wine("reg", "add", DESKTOP, "/v", "LogPixels", "/t", "REG_DWORD", "/d", "96", "/f")
 
 
+class LabelsAtOtherPixelsPerInch(unittest.TestCase):
+    """The forms' own tests of their labels (tests/unit), in programs started while the
+    display has more pixels per inch: the labels' fonts grow, and the labels with them."""
+
+    TESTS = {"win32_dialog_tests.exe": "Win32ConfigFormTest.LabelsShowTheirWholeText",
+             "win32_remove_tests.exe": "Win32RemoveForm.TheWindowItsPanelLabelsAndButtons:"
+                                       "Win32RemoveForm.TheProductNameLeavesThePanelsBevelWhole"}
+
+    def test_the_labels_show_their_whole_text_and_the_product_name_keeps_inside_the_bevel(self):
+        try:
+            for dpi in (120, 144):
+                self.assertEqual(wine("reg", "add", DESKTOP, "/v", "LogPixels", "/t", "REG_DWORD", "/d", str(dpi),
+                                      "/f").returncode, 0)
+                for program, tests in self.TESTS.items():
+                    with self.subTest(dpi=dpi, program=program):
+                        result = wine(os.path.join(WIN_BIN, program), f"--gtest_filter={tests}", timeout=300)
+                        self.assertEqual(result.returncode, 0, result.stdout)
+                        self.assertIn(f"[  PASSED  ] {len(tests.split(':'))} test", result.stdout)
+        finally:
+            wine("reg", "add", DESKTOP, "/v", "LogPixels", "/t", "REG_DWORD", "/d", "96", "/f")
+
+
 class Uninstaller(unittest.TestCase):
     """saverremove.exe in a folder of savers, and the savers' entries under HKEY_LOCAL_MACHINE."""
 
