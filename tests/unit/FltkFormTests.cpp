@@ -112,8 +112,9 @@ struct RemoveFormSeen {
   struct Text {
     std::string text;
     int x, y, w, h;
-    double width;   // of the text in its font
+    double width;    // of the text in its font
     int lineHeight;  // of its font
+    int insideRight, insideBottom;  // of its container: the window, or the panel within its bevel
   };
   std::vector<Text> texts;
   int panelX = 0, panelY = 0, panelW = 0, panelH = 0;
@@ -122,7 +123,7 @@ struct RemoveFormSeen {
 
   void Look(Fl_Window& window) {
     seen = true;
-    for (int i = 0; i < window.children(); ++i) Collect(*window.child(i));
+    Collect(window, window.w(), window.h());
     window.make_current();
     std::unique_ptr<uchar[]> pixels(fl_read_image(nullptr, panelX, panelY, panelW, panelH));
     const auto check = [&](int x, int y, Fl_Color expected) {
@@ -141,18 +142,19 @@ struct RemoveFormSeen {
     }
   }
 
-  void Collect(Fl_Widget& widget) {
-    if (Fl_Group* group = widget.as_group()) {
-      if (!group->label() && group->children() > 0 && panelW == 0) {
-        panelX = group->x(), panelY = group->y(), panelW = group->w(), panelH = group->h();
+  // The texts in the group, and the panel: the group within the window.
+  void Collect(Fl_Group& group, int insideRight, int insideBottom) {
+    for (int i = 0; i < group.children(); ++i) {
+      Fl_Widget& widget = *group.child(i);
+      if (Fl_Group* panel = widget.as_group()) {
+        panelX = panel->x(), panelY = panel->y(), panelW = panel->w(), panelH = panel->h();
+        Collect(*panel, panelX + panelW - 2, panelY + panelH - 2);
+      } else if (widget.label() && !dynamic_cast<Fl_Button*>(&widget)) {
+        fl_font(widget.labelfont(), widget.labelsize());
+        texts.push_back({widget.label(), widget.x(), widget.y(), widget.w(), widget.h(), fl_width(widget.label()),
+                         fl_height(), insideRight, insideBottom});
       }
-      for (int i = 0; i < group->children(); ++i) Collect(*group->child(i));
-      return;
     }
-    if (!widget.label() || dynamic_cast<Fl_Button*>(&widget)) return;
-    fl_font(widget.labelfont(), widget.labelsize());
-    texts.push_back({widget.label(), widget.x(), widget.y(), widget.w(), widget.h(), fl_width(widget.label()),
-                     fl_height()});
   }
 };
 
@@ -215,10 +217,9 @@ TEST(FltkRemoveForm, TextsShowWholeAndTheProductNameLeavesThePanelsBevelWhole) {
     EXPECT_EQ(t.y, expected[i].y);
     EXPECT_GE(t.w, t.width);
     EXPECT_GE(t.h, t.lineHeight);
-    const bool onPanel = t.y < seen.panelY + seen.panelH;
     if (expected[i].fits) {
-      EXPECT_LE(t.x + t.w, onPanel ? seen.panelX + seen.panelW - 2 : 252);
-      EXPECT_LE(t.y + t.h, onPanel ? seen.panelY + seen.panelH - 2 : 123);
+      EXPECT_LE(t.x + t.w, t.insideRight);
+      EXPECT_LE(t.y + t.h, t.insideBottom);
     }
   }
   EXPECT_TRUE(seen.marredBevel.empty()) << seen.marredBevel.size() << " pixels of the bevel changed, the first at "
