@@ -71,6 +71,12 @@ int ReadGif(GifFileType* gif, GifByteType* into, int wanted) {
   return static_cast<int>(count);
 }
 
+// giflib names its errors, but not every code it sets.
+std::string GifReason(int error) {
+  const char* text = GifErrorString(error);
+  return text ? text : "the GIF data is damaged";
+}
+
 // The first frame on the logical screen, which is transparent where the frame leaves it.
 void DecodeGif(std::span<const uint8_t> file, Pixel background, TBitmap& target) {
   GifSource source{file};
@@ -79,9 +85,9 @@ void DecodeGif(std::span<const uint8_t> file, Pixel background, TBitmap& target)
     int ignored = 0;
     DGifCloseFile(g, &ignored);
   });
-  if (!gif) Fail(GifErrorString(error));
+  if (!gif) Fail(GifReason(error));
   RequireSize(gif->SWidth, gif->SHeight);
-  if (DGifSlurp(gif.get()) != GIF_OK) Fail(GifErrorString(gif->Error));
+  if (DGifSlurp(gif.get()) != GIF_OK) Fail(GifReason(gif->Error));
   if (gif->ImageCount == 0) Fail("the file holds no picture");
   const SavedImage& frame = gif->SavedImages[0];
   const ColorMapObject* colors = frame.ImageDesc.ColorMap ? frame.ImageDesc.ColorMap : gif->SColorMap;
