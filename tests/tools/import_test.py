@@ -14,6 +14,7 @@ import shutil
 import subprocess
 import sys
 import tempfile
+import tomllib
 import unittest
 
 from PIL import Image, ImageChops, ImageDraw, ImageOps, ImageStat
@@ -219,6 +220,77 @@ class Import(unittest.TestCase):
                 self.assertEqual(len(errors), 1, r.stderr)
                 self.assertIn(name, errors[0])
                 self.assertEqual(before, self.files(saver))
+
+
+class NewManifest(unittest.TestCase):
+    """saverpack new: a manifest from a folder of mixed files, ready to build."""
+
+    def setUp(self):
+        self.tmp = tempfile.TemporaryDirectory()
+        self.dir = self.tmp.name
+        self.folder = os.path.join(self.dir, "Trip.2024")
+        os.makedirs(os.path.join(self.folder, "sub"))
+        for name, color in (("img10.jpg", "red"), ("IMG2.png", "blue"), ("img1.bmp", "green"), ("sub/x.gif", "white")):
+            tool("convert", "-size", "8x6", "xc:" + color, os.path.join(self.folder, name))
+        tool("exiftool", "-q", "-overwrite_original", "-DateTimeOriginal=2024:06:01 10:00:00",
+             os.path.join(self.folder, "img10.jpg"))
+        with open(os.path.join(self.folder, "notes.txt"), "w") as f:
+            f.write("not a picture")
+        self.manifest = os.path.join(self.dir, "trip.toml")
+
+    def tearDown(self):
+        self.tmp.cleanup()
+
+    def new(self, *args, folder=None):
+        return saverpack("new", folder or self.folder, "-o", self.manifest, "--force", *args)
+
+    def pictures(self):
+        with open(self.manifest, "rb") as f:
+            manifest = tomllib.load(f)
+        return manifest, [(p["File"], p.get("Text")) for p in manifest["Pictures"]]
+
+    def test_pictures_in_natural_order_with_captions_from_names_or_dates(self):
+        cases = [
+            ((), [("Trip.2024/img1.bmp", None), ("Trip.2024/IMG2.png", None), ("Trip.2024/img10.jpg", None)]),
+            (("--captions", "filename"),
+             [("Trip.2024/img1.bmp", "img1"), ("Trip.2024/IMG2.png", "IMG2"), ("Trip.2024/img10.jpg", "img10")]),
+            (("--captions", "date", "--recursive"),
+             [("Trip.2024/img1.bmp", None), ("Trip.2024/IMG2.png", None), ("Trip.2024/img10.jpg", "2024-06-01"),
+              ("Trip.2024/sub/x.gif", None)]),
+        ]
+        for args, expected in cases:
+            with self.subTest(args):
+                r = self.new(*args)
+                self.assertEqual(r.returncode, 0, r.stderr)
+                progress = [line for line in r.stderr.splitlines() if line.startswith("[")]
+                self.assertEqual(len(progress), len(expected), "a line of progress per picture")
+                manifest, pictures = self.pictures()
+                self.assertEqual(pictures, expected)
+                self.assertEqual((manifest["SaverName"], manifest["MaxSize"]), ("Trip-2024", "3840x2160"))
+                built = saverpack("build", self.manifest, "-o", os.path.join(self.dir, "Trip-2024"))
+                self.assertEqual(built.returncode, 0, built.stderr)
+
+    def test_an_existing_manifest_is_kept_without_force(self):
+        with open(self.manifest, "w") as f:
+            f.write("mine")
+        r = saverpack("new", self.folder, "-o", self.manifest)
+        self.assertNotEqual(r.returncode, 0)
+        self.assertIn("--force", r.stderr)
+        with open(self.manifest) as f:
+            self.assertEqual(f.read(), "mine")
+
+    def test_more_than_a_saver_holds_takes_the_first_255(self):
+        many = os.path.join(self.dir, "many")
+        os.mkdir(many)
+        for i in range(1, 258):
+            Image.new("RGB", (4, 4), (i % 256, 0, 0)).save(os.path.join(many, f"p{i}.png"))
+        r = self.new(folder=many)
+        self.assertEqual(r.returncode, 0, r.stderr)
+        self.assertIn("257 pictures found; a saver holds 255: taking the first 255 in order", r.stderr)
+        _, pictures = self.pictures()
+        self.assertEqual((len(pictures), pictures[-1][0]), (255, "many/p255.png"))
+        built = saverpack("build", self.manifest, "-o", os.path.join(self.dir, "Many"), "-q")
+        self.assertEqual(built.returncode, 0, built.stderr)
 
 
 if __name__ == "__main__":

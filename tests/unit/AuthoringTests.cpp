@@ -9,6 +9,7 @@
 
 #include "JpegExif.h"
 #include "NaturalOrder.h"
+#include "NewSaver.h"
 #include "TempDir.h"
 
 namespace {
@@ -135,6 +136,21 @@ TEST(NaturalOrder, NumbersCompareAsNumbersAndLettersWithoutCase) {
                                              "img2a.jpg", "img10.jpg", "img99999999999999999999.jpg"}));
   EXPECT_FALSE(NaturalLess("a", "a"));
   EXPECT_NE(NaturalLess("a", "A"), NaturalLess("A", "a"));
+}
+
+TEST(NewSaver, AFoldersNameBecomesASaverNameThatInstallingAccepts) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"Holidays", "Holidays"},
+      {"Holiday.2024", "Holiday-2024"},          // a saver finds its files by its name's extension
+      {"a/b\\c:d*e?f\"g<h>i|j", "a-b-c-d-e-f-g-h-i-j"},
+      {"..hidden..", "hidden"},
+      {"Caf\u00e9 \u4e16\u754c trip", "Caf\u00e9 - trip"},  // kept in Windows-1252, the rest a dash
+      {"...", "Photos"},
+      {"SlideSaver", "Photos"},
+      {"tab\there", "tab-here"},
+      {std::string(150, 'x'), std::string(100, 'x')},
+  };
+  for (const auto& [folder, name] : cases) EXPECT_EQ(SaverNameFromFolder(folder), name) << folder;
 }
 
 }  // namespace
