@@ -65,10 +65,14 @@ void ScaleDown(const TBitmap& source, PictureSize size, TBitmap& target) {
 
 std::vector<uint8_t> EncodeImportedJpeg(const TBitmap& picture) {
   const PixelSurface& s = picture.Surface();
-  RgbImage rgb{s.Width, s.Height, {}};
-  rgb.rgb.reserve(size_t(s.Width) * s.Height * 3);
+  RgbImage rgb{s.Width, s.Height, std::vector<uint8_t>(size_t(s.Width) * s.Height * 3)};
+  uint8_t* out = rgb.rgb.data();
   for (int32_t y = 0; y < s.Height; ++y) {
-    for (const Pixel p : std::span(s.Row(y), size_t(s.Width))) rgb.rgb.insert(rgb.rgb.end(), {PixelRed(p), PixelGreen(p), PixelBlue(p)});
+    for (const Pixel p : std::span(s.Row(y), size_t(s.Width))) {
+      *out++ = PixelRed(p);
+      *out++ = PixelGreen(p);
+      *out++ = PixelBlue(p);
+    }
   }
   return EncodeJpeg(rgb, kImportJpegQuality);
 }
