@@ -11,6 +11,9 @@ pkg_check_modules(TOMLPP REQUIRED IMPORTED_TARGET tomlplusplus)  # saver manifes
 find_package(CLI11 REQUIRED)                # command-line parsing of the tools
 pkg_check_modules(FREETYPE REQUIRED IMPORTED_TARGET freetype2)    # text rendering
 pkg_check_modules(FONTCONFIG REQUIRED IMPORTED_TARGET fontconfig) # font lookup by name
+# Photos of every format, converted to JPEG when a saver is built; TurboJPEG turns JPEG
+# files upright without loss.
+pkg_check_modules(PHOTO_LIBRARIES REQUIRED IMPORTED_TARGET libgif libtiff-4 libwebpdemux libheif libturbojpeg)
 if(SAVER_TESTS)
   find_package(GTest REQUIRED)
 endif()

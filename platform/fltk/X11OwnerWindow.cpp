@@ -1,7 +1,10 @@
 #include "X11OwnerWindow.h"
 
 #include <FL/Fl.H>
-#include <X11/Xatom.h>
+
+#include <algorithm>
+
+#include "x11/X11Property.h"
 
 namespace {
 
@@ -31,21 +34,9 @@ constexpr long kShieldEvents =
 
 // Whether a window manager runs that activates windows on request (_NET_ACTIVE_WINDOW).
 bool ManagerActivates(Atom activeWindow) {
-  Atom type = None;
-  int format = 0;
-  unsigned long count = 0, after = 0;
-  unsigned char* data = nullptr;
-  const Window root = RootWindow(fl_display, fl_screen);
   const Atom supported = XInternAtom(fl_display, "_NET_SUPPORTED", False);
-  bool found = false;
-  if (XGetWindowProperty(fl_display, root, supported, 0, 4096, False, XA_ATOM, &type, &format, &count, &after,
-                         &data) == Success &&
-      data && format == 32) {
-    const auto* atoms = reinterpret_cast<const long*>(data);
-    for (unsigned long i = 0; i < count && !found; ++i) found = static_cast<Atom>(atoms[i]) == activeWindow;
-  }
-  if (data) XFree(data);
-  return found;
+  const auto atoms = ReadProperty32(fl_display, RootWindow(fl_display, fl_screen), supported, XA_ATOM, 4096);
+  return atoms && std::ranges::find(*atoms, activeWindow) != atoms->end();
 }
 
 }  // namespace

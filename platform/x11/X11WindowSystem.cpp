@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "X11Property.h"
 #include "X11SaverWindow.h"
 #include "rtl/SysUtils.h"
 
@@ -81,17 +82,9 @@ void X11WindowSystem::HideApplicationButton() {}
 TWindowHandle X11WindowSystem::GetForegroundWindow() {
   X11Connection& c = connection();
   Display* display = c.display();
-  Atom type = 0;
-  int format = 0;
-  unsigned long count = 0, after = 0;
-  unsigned char* data = nullptr;
   Window active = 0;
-  if (XGetWindowProperty(display, c.root(), c.atom("_NET_ACTIVE_WINDOW"), 0, 1, False, XA_WINDOW, &type, &format,
-                         &count, &after, &data) == Success &&
-      data) {
-    if (type == XA_WINDOW && format == 32 && count == 1) active = *reinterpret_cast<Window*>(data);
-    XFree(data);
-  }
+  const auto items = ReadProperty32(display, c.root(), c.atom("_NET_ACTIVE_WINDOW"), XA_WINDOW, 1);
+  if (items && items->size() == 1) active = items->front();
   if (!active) {
     int revert = 0;
     XGetInputFocus(display, &active, &revert);
@@ -104,16 +97,7 @@ namespace {
 
 // A window manager marks the top-level windows it manages with WM_STATE.
 bool ManagedTopLevel(X11Connection& c, Window window) {
-  Atom type = None;
-  int format = 0;
-  unsigned long count = 0, after = 0;
-  unsigned char* data = nullptr;
-  const Atom wmState = c.atom("WM_STATE");
-  const bool found = XGetWindowProperty(c.display(), window, wmState, 0, 0, False, AnyPropertyType, &type, &format,
-                                        &count, &after, &data) == Success &&
-                     type != None;
-  if (data) XFree(data);
-  return found;
+  return ReadProperty32(c.display(), window, c.atom("WM_STATE"), AnyPropertyType, 0).has_value();
 }
 
 }  // namespace

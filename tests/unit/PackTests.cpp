@@ -22,8 +22,8 @@ RgbImage Solid(int w, int h, uint8_t r, uint8_t g, uint8_t b) {
   return image;
 }
 
-StoredPicture Bmp(int w, int h, uint8_t r) { return {"bmp", EncodeBmp(Solid(w, h, r, 0, 0)), ".bmp"}; }
-StoredPicture Jpeg(int w, int h, const char* ext = ".jpg") { return {"jpg", EncodeJpeg(Solid(w, h, 0, 0, 255), 95), ext}; }
+StoredPicture Bmp(int w, int h, uint8_t r) { return {"bmp", EncodeBmp(Solid(w, h, r, 0, 0)), ".bmp", {}}; }
+StoredPicture Jpeg(int w, int h, const char* ext = ".jpg") { return {"jpg", EncodeJpeg(Solid(w, h, 0, 0, 255), 95), ext, {}}; }
 
 Pixel FirstPixel(TGraphic* g) {
   if (auto* jpeg = dynamic_cast<TJPEGImage*>(g)) return jpeg->Decoded(1).Surface().Row(0)[0];

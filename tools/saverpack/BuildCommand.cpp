@@ -13,8 +13,10 @@ struct BuildOptions {
 };
 
 void RunBuild(const BuildOptions& o) {
-  const SaverSource source = LoadManifest(o.manifest, [&](size_t n, size_t count, const std::string& file) {
-    if (!o.quiet) std::fprintf(stderr, "[%zu/%zu] %s\n", n, count, file.c_str());
+  const SaverSource source = LoadManifest(o.manifest, [&](size_t n, size_t count, const StoredPicture& picture) {
+    if (o.quiet) return;
+    const std::string change = picture.change.empty() ? "" : " (" + picture.change + ")";
+    std::fprintf(stderr, "[%zu/%zu] %s%s\n", n, count, picture.source.c_str(), change.c_str());
   });
   WriteSaverFiles(source, o.outBase);
   if (!o.quiet)

@@ -3,6 +3,7 @@
 
 #include <CLI/CLI.hpp>
 
+void AddNewCommand(CLI::App& app);
 void AddBuildCommand(CLI::App& app);
 void AddInfoCommand(CLI::App& app);
 void AddExtractCommand(CLI::App& app);

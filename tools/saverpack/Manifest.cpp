@@ -8,6 +8,7 @@
 #include <map>
 #include <stdexcept>
 
+#include "PictureImport.h"
 #include "interfaces/FileSystem.h"
 #include "rtl/Cp1252.h"
 #include "rtl/Exceptions.h"
@@ -134,13 +135,20 @@ std::vector<uint8_t> ReadFileBytes(const fs::path& file, const std::string& wher
   }
 }
 
-StoredPicture ReadPicture(const toml::table& t, const fs::path& folder, TCaptionEntry& caption, const std::string& where) {
+StoredPicture ReadPicture(const toml::table& t, const fs::path& folder, const ImportOptions& import,
+                          TCaptionEntry& caption, const std::string& where) {
   const std::optional<std::string> file = t["File"].value<std::string>();
   if (!file) Fail(where + "File", "expected the picture's file name");
   const fs::path path = folder / *file;
-  StoredPicture picture{path.string(), ReadFileBytes(path, where + "File"), {}};
-  picture.ext = PictureExtension(picture.bytes);
-  if (picture.ext.empty()) Fail(where + "File", path.string() + " is neither a BMP nor a JPEG file");
+  StoredPicture picture{path.string(), {}, {}, {}};
+  try {
+    ImportedPicture imported = ImportPicture(ReadFileBytes(path, where + "File"), import);
+    picture.bytes = std::move(imported.Bytes);
+    picture.ext = std::move(imported.Ext);
+    picture.change = std::move(imported.Change);
+  } catch (const std::runtime_error& e) {
+    Fail(where + "File", path.string() + ": " + e.what());
+  }
   if (const std::optional<std::string> ext = t["Ext"].value<std::string>()) picture.ext = *ext;
 
   ReadText(t, "Text", caption.Text, where);
@@ -202,6 +210,12 @@ SaverSource LoadManifest(const std::string& manifestFile, const PictureProgress&
   ReadText(t, "AuthorCompany", s.AuthorCompany, "");
   ReadText(t, "AuthorCopyright", s.AuthorCopyright, "");
 
+  ImportOptions import{s.BackColor, std::nullopt};
+  if (const toml::node* maxSize = t.get("MaxSize")) {
+    const std::optional<std::string> text = maxSize->value_exact<std::string>();
+    import.MaxSize = text ? ParsePictureSize(*text) : std::nullopt;
+    if (!import.MaxSize) Fail("MaxSize", "expected \"WIDTHxHEIGHT\", e.g. \"3840x2160\", each from 1 to 65535");
+  }
   if (const toml::node* pictures = t.get("Pictures")) {
     const toml::array* list = pictures->as_array();
     if (!list || list->size() > 255) Fail("Pictures", "expected a list of at most 255 [[Pictures]] tables");
@@ -209,8 +223,8 @@ SaverSource LoadManifest(const std::string& manifestFile, const PictureProgress&
       const std::string where = "Pictures[" + std::to_string(i + 1) + "].";
       const toml::table* p = (*list)[i].as_table();
       if (!p) Fail(where, "expected a table");
-      source.pictures.push_back(ReadPicture(*p, folder, s.Captions[i], where));
-      if (progress) progress(i + 1, list->size(), source.pictures.back().source);
+      source.pictures.push_back(ReadPicture(*p, folder, import, s.Captions[i], where));
+      if (progress) progress(i + 1, list->size(), source.pictures.back());
     }
   }
   s.ImageCount = static_cast<uint8_t>(source.pictures.size());

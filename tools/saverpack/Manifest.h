@@ -7,9 +7,10 @@
 
 #include "SaverSource.h"
 
-// Called after each picture file is read: (number, count, file).
-using PictureProgress = std::function<void(size_t, size_t, const std::string&)>;
+// Called after each picture file is read and made ready to store: (number, count, picture).
+using PictureProgress = std::function<void(size_t, size_t, const StoredPicture&)>;
 
-// Reads the manifest and the files it names (relative to the manifest's folder).
+// Reads the manifest and the files it names (relative to the manifest's folder); pictures
+// of other formats than BMP and JPEG, turned or larger than MaxSize are converted.
 // Throws std::runtime_error with a one-line reason on any error.
 SaverSource LoadManifest(const std::string& manifestFile, const PictureProgress& progress);

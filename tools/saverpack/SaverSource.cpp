@@ -41,18 +41,20 @@ std::vector<uint8_t> BuildPackBytes(const std::vector<StoredPicture>& pictures) 
   return pack;
 }
 
+// Everything is read and made before the first file is written, so that a picture or
+// sound that fails leaves the files of an earlier build whole.
 void WriteSaverFiles(const SaverSource& source, const std::string& outBase) {
-  WriteSettingsFile(outBase + ".epc", source.settings);
   const std::vector<uint8_t> pack = BuildPackBytes(source.pictures);
-  WriteFileReplacing(outBase + ".epi", pack);
+  std::vector<uint8_t> sound;
   if (source.soundFile) {
     // Read and written as the other files are: a FIFO in the way blocks neither.
-    std::vector<uint8_t> sound;
     try {
       sound = ReadWholeFile(*source.soundFile, ShareMode::DenyWrite);
     } catch (const EFOpenError&) {
       throw std::runtime_error("cannot open the sound " + *source.soundFile);
     }
-    WriteFileReplacing(outBase + FixedText(source.settings.SoundExt), sound);
   }
+  WriteSettingsFile(outBase + ".epc", source.settings);
+  WriteFileReplacing(outBase + ".epi", pack);
+  if (source.soundFile) WriteFileReplacing(outBase + FixedText(source.settings.SoundExt), sound);
 }

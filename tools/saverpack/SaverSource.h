@@ -12,6 +12,7 @@ struct StoredPicture {
   std::string source;  // where the bytes came from, for messages
   std::vector<uint8_t> bytes;
   std::string ext;  // ".bmp", ".jpg" or ".jpeg"
+  std::string change;  // what was done to the file to store it; empty when stored as it was
 };
 
 struct SaverSource {

@@ -10,6 +10,7 @@
 int main(int argc, char** argv) {
   CLI::App app{"saverpack: make, inspect, preview and install picture-slideshow savers"};
   app.require_subcommand(1);
+  AddNewCommand(app);
   AddBuildCommand(app);
   AddInfoCommand(app);
   AddExtractCommand(app);

@@ -1,0 +1,156 @@
+// The authoring library's readers of what photos carry: the EXIF orientation and date
+// taken, and the order in which a folder's pictures are taken.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "JpegExif.h"
+#include "NaturalOrder.h"
+#include "NewSaver.h"
+#include "TempDir.h"
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+// A JPEG's markers up to its first scan, with an EXIF block written here in either byte
+// order: IFD0 with the orientation (when given) and a pointer to an EXIF directory that
+// holds the date taken (when given).
+class ExifJpeg {
+ public:
+  explicit ExifJpeg(bool bigEndian) : big_(bigEndian) {}
+
+  Bytes Make(std::optional<uint16_t> orientation, std::optional<std::string> date) const {
+    Bytes tiff = {uint8_t(big_ ? 'M' : 'I'), uint8_t(big_ ? 'M' : 'I')};
+    Put16(tiff, 42);
+    Put32(tiff, 8);
+    const uint16_t entries = uint16_t(orientation.has_value()) + uint16_t(date.has_value());
+    const uint32_t exifIfd = 8 + 2 + 12 * entries + 4;
+    Put16(tiff, entries);
+    if (orientation) Entry(tiff, 0x0112, 3, 1, uint32_t{*orientation} << (big_ ? 16 : 0));
+    if (date) Entry(tiff, 0x8769, 4, 1, exifIfd);
+    Put32(tiff, 0);
+    if (date) {
+      Put16(tiff, 1);
+      Entry(tiff, 0x9003, 2, uint32_t(date->size() + 1), exifIfd + 2 + 12 + 4);
+      Put32(tiff, 0);
+      tiff.insert(tiff.end(), date->begin(), date->end());
+      tiff.push_back(0);
+    }
+    Bytes jpeg = {0xFF, 0xD8};
+    Segment(jpeg, 0xE0, {'J', 'F', 'I', 'F', 0, 1, 1, 0, 0, 1, 0, 1, 0, 0});
+    Bytes block = {'E', 'x', 'i', 'f', 0, 0};
+    block.insert(block.end(), tiff.begin(), tiff.end());
+    Segment(jpeg, 0xE1, block);
+    jpeg.insert(jpeg.end(), {0xFF, 0xDA, 0x00, 0x02, 0xFF, 0xD9});
+    return jpeg;
+  }
+
+ private:
+  void Put16(Bytes& b, uint16_t v) const {
+    b.push_back(uint8_t(big_ ? v >> 8 : v));
+    b.push_back(uint8_t(big_ ? v : v >> 8));
+  }
+  void Put32(Bytes& b, uint32_t v) const {
+    Put16(b, uint16_t(big_ ? v >> 16 : v));
+    Put16(b, uint16_t(big_ ? v : v >> 16));
+  }
+  void Entry(Bytes& b, uint16_t tag, uint16_t type, uint32_t count, uint32_t value) const {
+    Put16(b, tag);
+    Put16(b, type);
+    Put32(b, count);
+    Put32(b, value);
+  }
+  static void Segment(Bytes& jpeg, uint8_t marker, const Bytes& body) {
+    jpeg.insert(jpeg.end(), {0xFF, marker, uint8_t((body.size() + 2) >> 8), uint8_t(body.size() + 2)});
+    jpeg.insert(jpeg.end(), body.begin(), body.end());
+  }
+
+  bool big_;
+};
+
+TEST(JpegExif, ReadsEveryOrientationInBothByteOrdersAndMarksItUpright) {
+  for (const bool big : {false, true}) {
+    for (uint16_t orientation = 1; orientation <= 8; ++orientation) {
+      SCOPED_TRACE(std::string(big ? "MM " : "II ") + std::to_string(orientation));
+      Bytes jpeg = ExifJpeg(big).Make(orientation, "2023:12:31 23:59:59");
+      const JpegExif exif = ReadJpegExif(jpeg);
+      EXPECT_EQ(exif.Orientation, orientation);
+      EXPECT_EQ(exif.DateTaken, "2023-12-31");
+      const Bytes before = jpeg;
+      MarkUpright(jpeg, exif);
+      EXPECT_EQ(ReadJpegExif(jpeg).Orientation, 1);
+      for (size_t i = 0; i < jpeg.size(); ++i) {
+        const bool inValue = i - *exif.OrientationOffset < 2;
+        EXPECT_TRUE(jpeg[i] == before[i] || inValue) << "byte " << i << " changed: only the orientation's may";
+      }
+    }
+  }
+}
+
+TEST(JpegExif, APictureWrittenByAnotherProgram) {
+  const Bytes jpeg = TempDir::Read(std::string(SAVER_FIXTURES) + "/jpeg/exif-orientation-6.jpg");
+  const JpegExif exif = ReadJpegExif(jpeg);
+  EXPECT_EQ(exif.Orientation, 6);
+  EXPECT_EQ(exif.DateTaken, "2024-07-15");
+  EXPECT_FALSE(ReadJpegExif(TempDir::Read(std::string(SAVER_FIXTURES) + "/jpeg/baseline.jpg")).Orientation);
+}
+
+TEST(JpegExif, WhatCannotBeTrustedGivesNothing) {
+  const ExifJpeg little(false);
+  const Bytes whole = little.Make(6, "2023:01:02 03:04:05");
+  const auto read = [](const Bytes& b) { return ReadJpegExif(b); };
+
+  for (size_t size = 0; size < whole.size() - 6; ++size) {  // cut anywhere before the scan
+    const JpegExif exif = read(Bytes(whole.begin(), whole.begin() + size));
+    EXPECT_FALSE(exif.Orientation && exif.DateTaken) << "cut at " << size;
+  }
+  for (const char* date : {"    :  :     :  :  ", "0000:00:00 00:00:00", "2023:1:02 03:04:05", "2023"}) {
+    EXPECT_FALSE(read(little.Make(std::nullopt, date)).DateTaken) << date;
+  }
+  EXPECT_EQ(read(little.Make(3, std::nullopt)).Orientation, 3);
+
+  Bytes hugeCount = whole;  // IFD0 claims 65535 entries: only those that fit are read
+  const size_t ifd0 = 2 + 18 + 4 + 6 + 8;
+  hugeCount[ifd0] = hugeCount[ifd0 + 1] = 0xFF;
+  EXPECT_EQ(read(hugeCount).Orientation, 6);
+
+  Bytes farDate = whole;  // the date's offset points past the block
+  farDate[ifd0 + 2 + 24 + 4 + 2 + 8] = 0xF0;
+  EXPECT_FALSE(read(farDate).DateTaken);
+  EXPECT_EQ(read(farDate).Orientation, 6);
+
+  Bytes noJpeg = whole;
+  noJpeg[1] = 0xD9;
+  EXPECT_FALSE(read(noJpeg).Orientation);
+}
+
+TEST(NaturalOrder, NumbersCompareAsNumbersAndLettersWithoutCase) {
+  std::vector<std::string> names = {"img10.jpg", "IMG2.jpg", "img1.jpg", "img02.jpg", "b.jpg",
+                                    "A.jpg",     "img.jpg",  "img2a.jpg", "img99999999999999999999.jpg"};
+  std::ranges::sort(names, NaturalLess);
+  EXPECT_EQ(names, (std::vector<std::string>{"A.jpg", "b.jpg", "img.jpg", "img1.jpg", "IMG2.jpg", "img02.jpg",
+                                             "img2a.jpg", "img10.jpg", "img99999999999999999999.jpg"}));
+  EXPECT_FALSE(NaturalLess("a", "a"));
+  EXPECT_NE(NaturalLess("a", "A"), NaturalLess("A", "a"));
+}
+
+TEST(NewSaver, AFoldersNameBecomesASaverNameThatInstallingAccepts) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"Holidays", "Holidays"},
+      {"Holiday.2024", "Holiday-2024"},          // a saver finds its files by its name's extension
+      {"a/b\\c:d*e?f\"g<h>i|j", "a-b-c-d-e-f-g-h-i-j"},
+      {"..hidden..", "hidden"},
+      {"Caf\u00e9 \u4e16\u754c trip", "Caf\u00e9 - trip"},  // kept in Windows-1252, the rest a dash
+      {"...", "Photos"},
+      {"SlideSaver", "Photos"},
+      {"tab\there", "tab-here"},
+      {std::string(150, 'x'), std::string(100, 'x')},
+  };
+  for (const auto& [folder, name] : cases) EXPECT_EQ(SaverNameFromFolder(folder), name) << folder;
+}
+
+}  // namespace
