@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <stdexcept>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -10,6 +11,7 @@
 #include "JpegExif.h"
 #include "NaturalOrder.h"
 #include "NewSaver.h"
+#include "ParallelInOrder.h"
 #include "TempDir.h"
 
 namespace {
@@ -136,6 +138,35 @@ TEST(NaturalOrder, NumbersCompareAsNumbersAndLettersWithoutCase) {
                                              "img2a.jpg", "img10.jpg", "img99999999999999999999.jpg"}));
   EXPECT_FALSE(NaturalLess("a", "a"));
   EXPECT_NE(NaturalLess("a", "A"), NaturalLess("A", "a"));
+}
+
+TEST(ParallelInOrder, ResultsAreTakenInOrderAndTheFirstFailureInOrderIsThrown) {
+  std::vector<size_t> taken;
+  ForEachInOrder<size_t>(100, [](size_t i) { return i * i; }, [&](size_t i, size_t square) {
+    EXPECT_EQ(square, i * i);
+    taken.push_back(i);
+  });
+  EXPECT_EQ(taken.size(), 100u);
+  EXPECT_TRUE(std::ranges::is_sorted(taken));
+
+  taken.clear();
+  const auto failAtThreeAndSeven = [](size_t i) -> size_t {
+    if (i == 3 || i == 7) throw std::runtime_error("picture " + std::to_string(i));
+    return i;
+  };
+  try {
+    ForEachInOrder<size_t>(10, failAtThreeAndSeven, [&](size_t i, size_t) { taken.push_back(i); });
+    ADD_FAILURE() << "nothing was thrown";
+  } catch (const std::runtime_error& e) {
+    EXPECT_STREQ(e.what(), "picture 3");
+  }
+  EXPECT_EQ(taken, (std::vector<size_t>{0, 1, 2}));
+
+  EXPECT_THROW(ForEachInOrder<size_t>(5, [](size_t i) { return i; },
+                                      [](size_t i, size_t) {
+                                        if (i == 1) throw std::logic_error("taking failed");
+                                      }),
+               std::logic_error);
 }
 
 TEST(NewSaver, AFoldersNameBecomesASaverNameThatInstallingAccepts) {

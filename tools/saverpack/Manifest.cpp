@@ -8,6 +8,7 @@
 #include <map>
 #include <stdexcept>
 
+#include "ParallelInOrder.h"
 #include "PictureImport.h"
 #include "interfaces/FileSystem.h"
 #include "rtl/Cp1252.h"
@@ -135,21 +136,12 @@ std::vector<uint8_t> ReadFileBytes(const fs::path& file, const std::string& wher
   }
 }
 
-StoredPicture ReadPicture(const toml::table& t, const fs::path& folder, const ImportOptions& import,
-                          TCaptionEntry& caption, const std::string& where) {
+// A picture's entry: its file (imported later, with the others) and its caption.
+StoredPicture ReadPictureEntry(const toml::table& t, const fs::path& folder, TCaptionEntry& caption,
+                               const std::string& where) {
   const std::optional<std::string> file = t["File"].value<std::string>();
   if (!file) Fail(where + "File", "expected the picture's file name");
-  const fs::path path = folder / *file;
-  StoredPicture picture{path.string(), {}, {}, {}};
-  try {
-    ImportedPicture imported = ImportPicture(ReadFileBytes(path, where + "File"), import);
-    picture.bytes = std::move(imported.Bytes);
-    picture.ext = std::move(imported.Ext);
-    picture.change = std::move(imported.Change);
-  } catch (const std::runtime_error& e) {
-    Fail(where + "File", path.string() + ": " + e.what());
-  }
-  if (const std::optional<std::string> ext = t["Ext"].value<std::string>()) picture.ext = *ext;
+  StoredPicture picture{(folder / *file).string(), {}, t["Ext"].value_or(std::string()), {}};
 
   ReadText(t, "Text", caption.Text, where);
   caption.Font.Size = 12;
@@ -160,6 +152,29 @@ StoredPicture ReadPicture(const toml::table& t, const fs::path& folder, const Im
   if (const toml::node* x = t.get("X")) caption.X = static_cast<uint16_t>(ReadInteger(*x, where + "X", 0, 65535));
   if (const toml::node* y = t.get("Y")) caption.Y = static_cast<uint16_t>(ReadInteger(*y, where + "Y", 0, 65535));
   return picture;
+}
+
+// The pictures' files, read and imported on every core; an Ext given in the manifest
+// stands in for the one import found.
+void ImportPictures(std::vector<StoredPicture>& pictures, const ImportOptions& import,
+                    const PictureProgress& progress) {
+  const auto read = [&](size_t i) {
+    const std::string where = "Pictures[" + std::to_string(i + 1) + "].File";
+    const std::string& file = pictures[i].source;
+    std::vector<uint8_t> bytes = ReadFileBytes(file, where);
+    try {
+      return ImportPicture(std::move(bytes), import);
+    } catch (const std::runtime_error& e) {
+      Fail(where, file + ": " + e.what());
+    }
+  };
+  ForEachInOrder<ImportedPicture>(pictures.size(), read, [&](size_t i, ImportedPicture&& imported) {
+    StoredPicture& picture = pictures[i];
+    picture.bytes = std::move(imported.Bytes);
+    if (picture.ext.empty()) picture.ext = std::move(imported.Ext);
+    picture.change = std::move(imported.Change);
+    if (progress) progress(i + 1, pictures.size(), picture);
+  });
 }
 
 void ReadSound(const toml::table& t, const fs::path& folder, SaverSource& source) {
@@ -223,10 +238,10 @@ SaverSource LoadManifest(const std::string& manifestFile, const PictureProgress&
       const std::string where = "Pictures[" + std::to_string(i + 1) + "].";
       const toml::table* p = (*list)[i].as_table();
       if (!p) Fail(where, "expected a table");
-      source.pictures.push_back(ReadPicture(*p, folder, import, s.Captions[i], where));
-      if (progress) progress(i + 1, list->size(), source.pictures.back());
+      source.pictures.push_back(ReadPictureEntry(*p, folder, s.Captions[i], where));
     }
   }
+  ImportPictures(source.pictures, import, progress);
   s.ImageCount = static_cast<uint8_t>(source.pictures.size());
   ReadFlag(t, "ImageCount", s.ImageCount, "");
   return source;
