@@ -3,7 +3,7 @@
 #include <toml++/toml.h>
 
 #include <algorithm>
-#include <cstdio>
+#include <fstream>
 #include <sstream>
 
 #include "JpegExif.h"
@@ -24,11 +24,10 @@ constexpr size_t kSaverNameBytes = 100;
 bool IsPictureFile(const fs::path& file) {
   std::error_code error;
   if (!fs::is_regular_file(file, error)) return false;
+  std::ifstream in(file, std::ios::binary);
   std::vector<uint8_t> head(32);
-  FILE* f = std::fopen(file.c_str(), "rb");
-  if (!f) return false;
-  head.resize(std::fread(head.data(), 1, head.size(), f));
-  std::fclose(f);
+  in.read(reinterpret_cast<char*>(head.data()), static_cast<std::streamsize>(head.size()));
+  head.resize(static_cast<size_t>(in.gcount()));
   return DetectPhotoFormat(head) != PhotoFormat::Unknown;
 }
 

@@ -34,7 +34,7 @@ void RunNew(const NewOptions& o) {
   std::vector<NewSaverPicture> pictures;
   for (const fs::path& file : files) {
     pictures.push_back({file, CaptionFor(file, o.captions)});
-    std::fprintf(stderr, "[%zu/%zu] %s\n", pictures.size(), files.size(), file.c_str());
+    std::fprintf(stderr, "[%zu/%zu] %s\n", pictures.size(), files.size(), file.string().c_str());
   }
   fs::path folder = fs::absolute(o.folder).lexically_normal();
   if (folder.filename().empty()) folder = folder.parent_path();  // it was given with a trailing slash
@@ -42,7 +42,7 @@ void RunNew(const NewOptions& o) {
   const std::string text = NewManifestText(name, pictures, manifest.parent_path());
   WriteFileReplacing(manifest.string(), std::vector<uint8_t>(text.begin(), text.end()));
   std::fprintf(stderr, "wrote %s: the saver \"%s\" of %zu pictures; build it with saverpack build %s -o OUTBASE\n",
-               manifest.c_str(), name.c_str(), pictures.size(), o.manifest.c_str());
+               manifest.string().c_str(), name.c_str(), pictures.size(), o.manifest.c_str());
 }
 
 }  // namespace
