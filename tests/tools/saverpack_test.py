@@ -269,6 +269,8 @@ class ManifestBuild(unittest.TestCase):
             (MANIFEST.replace("[2, 20]", "[0]"), "Transitions[0]"),
             (MANIFEST.replace('"Blue Sea"', '"Blue \u4e16"'), "SaverName"),
             (MANIFEST + "\n[broken", "m.toml:"),
+            (MANIFEST.replace("IntervalSeconds", "IntervalSecond"), "IntervalSecond: is not a key here"),
+            (MANIFEST.replace('File = "p.jpg"', 'File = "p.jpg"\nCaption = "x"'), "Pictures[2].Caption"),
         ]
         for manifest, where in cases:
             r = self.build(manifest)

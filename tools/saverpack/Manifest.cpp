@@ -2,6 +2,7 @@
 
 #include <toml++/toml.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <limits>
@@ -55,6 +56,16 @@ void ReadFlag(const toml::table& t, const char* key, uint8_t& field, const std::
   if (!node) return;
   if (const std::optional<bool> b = node->value_exact<bool>()) field = *b ? 1 : 0;
   else field = static_cast<uint8_t>(ReadInteger(*node, where + key, 0, 255));
+}
+
+// A key that is not read would be dropped without a word, a misspelt one among them.
+void RequireKnownKeys(const toml::table& t, std::initializer_list<std::string_view> known, const std::string& where) {
+  for (const auto& [key, value] : t) {
+    if (std::find(known.begin(), known.end(), key.str()) != known.end()) continue;
+    std::string keys;
+    for (const std::string_view k : known) keys += (keys.empty() ? "" : ", ") + std::string(k);
+    Fail(where + std::string(key.str()), "is not a key here; the keys are " + keys);
+  }
 }
 
 // "#RRGGBB", or the record's own integer form (red in the low byte).
@@ -121,6 +132,7 @@ int32_t ReadPosition(const toml::node& node, const std::string& where) {
 }
 
 void ReadFont(const toml::table& t, TFontSpec& font, const std::string& where) {
+  RequireKnownKeys(t, {"Name", "Size", "Style", "Color"}, where);
   ReadText(t, "Name", font.Name, where);
   if (const std::optional<int32_t> size = ReadInt32(t, "Size", where)) font.Size = *size;
   if (const toml::node* style = t.get("Style")) font.Style = ReadStyle(*style, where + "Style");
@@ -139,6 +151,7 @@ std::vector<uint8_t> ReadFileBytes(const fs::path& file, const std::string& wher
 // A picture's entry: its file (imported later, with the others) and its caption.
 StoredPicture ReadPictureEntry(const toml::table& t, const fs::path& folder, TCaptionEntry& caption,
                                const std::string& where) {
+  RequireKnownKeys(t, {"File", "Ext", "Text", "Font", "Position", "X", "Y"}, where);
   const std::optional<std::string> file = t["File"].value<std::string>();
   if (!file) Fail(where + "File", "expected the picture's file name");
   StoredPicture picture{(folder / *file).string(), {}, t["Ext"].value_or(std::string()), {}};
@@ -211,6 +224,11 @@ SaverSource LoadManifest(const std::string& manifestFile, const PictureProgress&
   s.FitToScreen = 1;
   std::memset(s.Transitions, 1, sizeof s.Transitions);
 
+  RequireKnownKeys(t,
+                   {"SaverName", "Reserved", "BackColor", "FitToScreen", "IntervalSeconds", "Sequential",
+                    "Transitions", "Sound", "HasSound", "SoundOn", "SoundExt", "ShowTitle", "IntroText", "AuthorUrl",
+                    "AuthorCompany", "AuthorCopyright", "MaxSize", "Pictures", "ImageCount"},
+                   "");
   ReadText(t, "SaverName", s.SaverName, "");
   ReadFlag(t, "Reserved", s.Reserved, "");
   if (const toml::node* c = t.get("BackColor")) s.BackColor = ReadColor(*c, "BackColor");
