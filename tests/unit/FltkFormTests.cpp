@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "ConfigFormLabels.h"
 #include "fltk/FltkConfigDialog.h"
 #include "fltk/FltkRemoveForm.h"
 
@@ -64,25 +65,11 @@ double TextWidth(const Fl_Widget& widget) {
   return fl_width(widget.label());
 }
 
-enum Anchor { kLeft, kRight };
-
 TEST(FltkConfigForm, LabelsShowTheirWholeText) {
   fl_open_display();
   FltkConfigForm form;
   const auto widget = [&](const char* name) { return dynamic_cast<Fl_Widget*>(form.FindComponent(name)); };
-  struct Label {
-    const char* name;
-    const char* panel;
-    int x, y, w;
-    Anchor anchor;
-    const char* control;  // the one it names
-  };
-  const Label labels[] = {
-      {"Label10", "Panel3", 48, 16, 61, kRight, "cboImageSize"}, {"Label4", "Panel3", 336, 16, 49, kRight, "edtInterval"},
-      {"Label11", "Panel3", 440, 16, 50, kLeft, "udInterval"},   {"Label2", "Panel1", 80, 12, 23, kRight, "edtA"},
-      {"Label3", "Panel1", 16, 40, 88, kRight, "edtB"},          {"Label5", "Panel1", 52, 68, 54, kRight, "edtC"},
-  };
-  for (const Label& l : labels) {
+  for (const DesignedLabel& l : kConfigFormLabels) {
     SCOPED_TRACE(l.name);
     const Fl_Widget* label = widget(l.name);
     const Fl_Widget* panel = widget(l.panel);
@@ -94,7 +81,7 @@ TEST(FltkConfigForm, LabelsShowTheirWholeText) {
     EXPECT_GE(label->h(), fl_height());
     EXPECT_EQ(label->y() - panel->y(), l.y);
     const Fl_Widget* named = widget(l.control);
-    if (l.anchor == kRight) {
+    if (l.anchor == DesignedLabel::kRight) {
       EXPECT_EQ(label->x() + label->w() - panel->x(), l.x + l.w);
       EXPECT_LT(label->x() + label->w(), named->x());
     } else {

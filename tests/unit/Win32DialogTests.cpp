@@ -12,6 +12,7 @@
 #include <vector>
 
 // The project's headers before the system's, which rename MessageBox by macro.
+#include "ConfigFormLabels.h"
 #include "SettingsRecords.h"
 #include "TempDir.h"
 #include "data/SaverSettings.h"
@@ -179,32 +180,19 @@ TEST_F(Win32ConfigFormTest, ControlsStandAtTheirPlacesAndAreOfTheirKinds) {
 // stands before the control it names, the left one after it. It stays clear of that
 // control and within its panel's bevel.
 TEST_F(Win32ConfigFormTest, LabelsShowTheirWholeText) {
-  enum Anchor { kLeft, kRight };
-  struct Label {
-    const char* name;
-    const char* parent;
-    int x, y, w;
-    Anchor anchor;
-    const char* control;  // the one it names
-  };
-  const Label labels[] = {
-      {"Label10", "Panel3", 48, 16, 61, kRight, "cboImageSize"}, {"Label4", "Panel3", 336, 16, 49, kRight, "edtInterval"},
-      {"Label11", "Panel3", 440, 16, 50, kLeft, "udInterval"},   {"Label2", "Panel1", 80, 12, 23, kRight, "edtA"},
-      {"Label3", "Panel1", 16, 40, 88, kRight, "edtB"},          {"Label5", "Panel1", 52, 68, 54, kRight, "edtC"},
-  };
-  for (const Label& l : labels) {
+  for (const DesignedLabel& l : kConfigFormLabels) {
     SCOPED_TRACE(l.name);
     const HWND label = H(l.name);
     ASSERT_NE(label, nullptr);
     EXPECT_EQ(lstrcmpiA(ClassOf(label).c_str(), "Static"), 0) << ClassOf(label);
-    EXPECT_EQ(GetParent(label), H(l.parent));
+    EXPECT_EQ(GetParent(label), H(l.panel));
     const RECT r = RectInParent(label);
     const SIZE text = ui::TextSize(label);
     EXPECT_EQ(r.right - r.left, text.cx);
     EXPECT_GE(r.bottom - r.top, text.cy);
     EXPECT_EQ(r.top, S(l.y));
     const RECT named = RectInParent(H(l.control));
-    if (l.anchor == kRight) {
+    if (l.anchor == DesignedLabel::kRight) {
       EXPECT_EQ(r.right, S(l.x) + S(l.w));
       EXPECT_LT(r.right, named.left);
     } else {
@@ -212,7 +200,7 @@ TEST_F(Win32ConfigFormTest, LabelsShowTheirWholeText) {
       EXPECT_GT(r.left, named.right);
     }
     RECT panel;
-    GetClientRect(H(l.parent), &panel);
+    GetClientRect(H(l.panel), &panel);
     EXPECT_GE(r.left, 2);
     EXPECT_LE(r.right, panel.right - 2);
   }
