@@ -5,7 +5,9 @@
 the settings program, on Xvfb, finds the hack's description (slidesaver.xml) and its
 slider; moving the slider and saving writes the entry anew from the description's
 parameters, which must keep --saver and /s; that command, run through the shell as the
-daemon runs it, shows the saver at the new pace.
+daemon runs it, shows the saver at the new pace. With the daemon running, the settings
+program's Preview button has the daemon show the saver full screen while the small
+preview inside the settings window ends: the sound goes on, from the full-screen copy.
 
 XScreenSaver's programs refuse to run hacks as root, so everything runs as the user
 nobody, in a folder of its own. The settings program reads descriptions from a folder
@@ -19,6 +21,7 @@ import os
 import re
 import shlex
 import shutil
+import signal
 import subprocess
 import sys
 import tempfile
@@ -35,12 +38,20 @@ HOST_CONFIG = "/usr/share/xscreensaver/config"
 # program places its window at the top left: the Settings button below the preview, and
 # in the saver's settings dialog the slider's trough near its right end and Save.
 SETTINGS_BUTTON = (982, 630)
+PREVIEW_BUTTON = (647, 630)
 SLIDER_NEAR_RIGHT_END = (-140, 125)  # from the dialog's right edge
 SAVE_BUTTON = (-58, -20)  # from the dialog's bottom-right corner
 
 
 def as_nobody(args):
     return ["setpriv", f"--reuid={NOBODY}", f"--regid={NOBODY}", "--clear-groups", *args]
+
+
+def growing(file):
+    """Whether the file grows within a second (SDL's disk driver writes at the sound's pace)."""
+    size = os.path.getsize(file) if os.path.exists(file) else -1
+    x11.time.sleep(1.0)
+    return os.path.exists(file) and os.path.getsize(file) > size
 
 
 def entry_of(text, name):
@@ -71,14 +82,37 @@ class XScreenSaverSettings(unittest.TestCase):
             subprocess.run(["chown", "-R", f"{NOBODY}:{NOBODY}", d], check=True)
         self.server = x11.XServer("-screen", "0", "1280x1024x24")
         self.env = dict(self.server.env, HOME=self.home, XDG_DATA_HOME=self.data, XDG_RUNTIME_DIR=self.runtime)
-        self.settings = None
+        self.settings = self.daemon = None
 
     def tearDown(self):
-        if self.settings:
-            self.settings.kill()
-            self.settings.wait()
+        for proc in (self.settings, self.daemon):
+            if proc:
+                self.end(proc)
+        for pid in self.our_savers():  # none should be left; if one is, it goes too
+            os.kill(pid, signal.SIGKILL)
         self.server.stop()
         shutil.rmtree(self.world, ignore_errors=True)
+
+    @staticmethod
+    def end(proc):
+        """Ends one of XScreenSaver's programs the way it ends its hacks too."""
+        proc.terminate()
+        try:
+            proc.wait(20)
+        except subprocess.TimeoutExpired:
+            proc.kill()
+            proc.wait()
+
+    def our_savers(self):
+        """The running copies of this test's slidesaver."""
+        pids = []
+        for entry in os.listdir("/proc"):
+            try:
+                if entry.isdigit() and os.readlink(f"/proc/{entry}/exe") == os.path.join(self.bin, "slidesaver"):
+                    pids.append(int(entry))
+            except OSError:  # gone meanwhile, or a zombie
+                pass
+        return pids
 
     def make_saver(self):
         """Loud: the x11 tests' saver with a sound, a Wipe Left and no text."""
@@ -105,14 +139,22 @@ class XScreenSaverSettings(unittest.TestCase):
         with open(os.path.join(self.home, ".xscreensaver"), "w") as f:
             f.write(text)
 
-    def start_settings(self):
+    def start_settings(self, env=None):
         self.log = os.path.join(self.world, "settings.log")
         inner = " ".join(shlex.quote(a) for a in as_nobody(["xscreensaver-settings", "--debug"]))
         with open(self.log, "w") as log:
             self.settings = subprocess.Popen(
                 ["unshare", "--mount", "--propagation", "private", "sh", "-c",
                  f"mount --bind {shlex.quote(self.config)} {HOST_CONFIG} && exec {inner}"],
-                env=self.env, stdout=log, stderr=subprocess.STDOUT)
+                env=env or self.env, stdout=log, stderr=subprocess.STDOUT)
+
+    def start_daemon(self, env):
+        with open(os.path.join(self.world, "daemon.log"), "w") as log:
+            self.daemon = subprocess.Popen(as_nobody(["xscreensaver", "--no-splash", "--verbose"]), env=env,
+                                           stdout=log, stderr=subprocess.STDOUT)
+        self.assertTrue(x11.wait_for(lambda: subprocess.run(["xscreensaver-command", "-version"], env=env,
+                                                            capture_output=True).returncode == 0, 30),
+                        "the daemon answers")
 
     def logged(self, text):
         with open(self.log) as f:
@@ -167,10 +209,24 @@ class XScreenSaverSettings(unittest.TestCase):
         self.assertEqual(words[words.index("--saver") + 1], self.saver)
         seconds = float(words[words.index("--effect-seconds") + 1])
         self.assertGreater(seconds, 2, "the slider near its right end asks for long transitions")
-        self.settings.kill()
-        self.settings.wait()
+        self.end(self.settings)
         self.settings = None
         self.assertShownAtThePace(entry_of(self.xss_file(), "Loud"))
+
+    def test_the_sound_goes_with_the_preview_to_full_screen(self):
+        self.install()
+        preview, full = (os.path.join(self.runtime, f) for f in ("preview.raw", "full.raw"))
+        sound = dict(self.env, SDL_AUDIODRIVER="disk")
+        self.start_settings(dict(sound, SDL_DISKAUDIOFILE=preview))
+        self.assertTrue(x11.wait_for(lambda: growing(preview), 30), "the small preview plays the sound")
+        self.start_daemon(dict(sound, SDL_DISKAUDIOFILE=full))
+        small = set(self.our_savers())
+        self.assertTrue(small)
+        self.server.x("xdotool", "mousemove", *map(str, PREVIEW_BUTTON), "click", "1")
+        self.assertTrue(x11.wait_for(lambda: not small & set(self.our_savers()), 20), "the small preview ends")
+        self.assertTrue(x11.wait_for(lambda: growing(full), 30), "the full-screen copy plays the sound")
+        self.assertEqual(len(self.our_savers()), 1)
+        self.assertFalse(growing(preview))
 
     def assertShownAtThePace(self, command):
         """Runs the command through the shell, as XScreenSaver's daemon runs a hack's
