@@ -34,13 +34,6 @@ BIN = None
 SOURCE = None
 NOBODY = 65534
 HOST_CONFIG = "/usr/share/xscreensaver/config"
-# The settings window's layout on a 1280x1024 screen without a window manager, where the
-# program places its window at the top left: the Settings button below the preview, and
-# in the saver's settings dialog the slider's trough near its right end and Save.
-SETTINGS_BUTTON = (982, 630)
-PREVIEW_BUTTON = (647, 630)
-SLIDER_NEAR_RIGHT_END = (-140, 125)  # from the dialog's right edge
-SAVE_BUTTON = (-58, -20)  # from the dialog's bottom-right corner
 
 
 def as_nobody(args):
@@ -64,6 +57,8 @@ def entry_of(text, name):
 
 @unittest.skipUnless(os.geteuid() == 0, "needs root for a private mount namespace and the user nobody")
 class XScreenSaverSettings(unittest.TestCase):
+    TITLE = "^XScreenSaver: Loud Settings$"
+
     def setUp(self):
         self.world = tempfile.mkdtemp(prefix="xss-e2e-")
         os.chmod(self.world, 0o755)
@@ -170,24 +165,30 @@ class XScreenSaverSettings(unittest.TestCase):
         values = dict(line.split("=") for line in out.split())
         return int(values["WIDTH"]), int(values["HEIGHT"])
 
-    def click(self, window, x, y):
-        self.server.x("xdotool", "mousemove", "--window", str(window), str(x), str(y), "click", "1")
+    def keys(self, window, *keys):
+        self.server.x("xdotool", "windowfocus", "--sync", str(window))
+        self.server.x("xdotool", "key", "--window", str(window), *keys)
+
+    def main_window(self):
+        """The settings program's window, which bears the selected saver's name."""
+        found = []
+        self.assertTrue(x11.wait_for(lambda: found.extend(w for w in self.windows(self.TITLE)
+                                                          if self.geometry(w)[0] >= 800) or found, 20),
+                        "the settings window shows the saver")
+        return found[0]
 
     def open_saver_settings(self):
-        """Presses Settings and returns the saver's settings dialog, moved onto the screen.
-        The main window and the dialog both bear the saver's name; the dialog is the
-        smaller one."""
-        title = "^XScreenSaver: Loud Settings$"
-        self.assertTrue(x11.wait_for(lambda: self.windows(title), 20), "the main window shows the saver")
-        self.server.x("xdotool", "mousemove", *map(str, SETTINGS_BUTTON), "click", "1")
+        """Presses Settings (Alt+S) and returns the saver's settings dialog: the smaller of
+        the two windows that bear the saver's name, moved onto the screen."""
+        self.keys(self.main_window(), "alt+s")
         dialogs = []
 
         def dialog_shown():
-            dialogs[:] = [w for w in self.windows(title) if self.geometry(w)[0] < 800]
+            dialogs[:] = [w for w in self.windows(self.TITLE) if self.geometry(w)[0] < 800]
             return dialogs
 
         self.assertTrue(x11.wait_for(dialog_shown, 20), "the saver's settings dialog opens")
-        self.server.x("xdotool", "windowmove", str(dialogs[0]), "100", "100")
+        self.server.x("xdotool", "windowmove", "--sync", str(dialogs[0]), "100", "100")
         return dialogs[0]
 
     def test_the_description_is_found_and_its_ok_keeps_the_saver(self):
@@ -197,18 +198,17 @@ class XScreenSaverSettings(unittest.TestCase):
                         "the settings program reads slidesaver.xml for the entry")
         self.assertFalse(self.logged("slidesaver.xml does not exist"))
         dialog = self.open_saver_settings()
-        width, height = self.geometry(dialog)
         before = self.xss_file()
-        self.click(dialog, width + SLIDER_NEAR_RIGHT_END[0], SLIDER_NEAR_RIGHT_END[1])
-        self.click(dialog, width + SAVE_BUTTON[0], height + SAVE_BUTTON[1])
+        # From the Saver field: past Browse to the slider, which End takes to five seconds;
+        # then past the description, Documentation, Reset to Defaults and Cancel to Save.
+        self.keys(dialog, "Tab", "Tab", "End", "Tab", "Tab", "Tab", "Tab", "Tab", "Return")
         self.assertTrue(x11.wait_for(lambda: self.xss_file() != before, 20), "Save writes ~/.xscreensaver")
 
         words = shlex.split(entry_of(self.xss_file(), "Loud"))
         self.assertEqual(words[0], f"{self.bin}/slidesaver")
         self.assertIn("/s", words)
         self.assertEqual(words[words.index("--saver") + 1], self.saver)
-        seconds = float(words[words.index("--effect-seconds") + 1])
-        self.assertGreater(seconds, 2, "the slider near its right end asks for long transitions")
+        self.assertEqual(words[words.index("--effect-seconds") + 1], "5")
         self.end(self.settings)
         self.settings = None
         self.assertShownAtThePace(entry_of(self.xss_file(), "Loud"))
@@ -222,7 +222,7 @@ class XScreenSaverSettings(unittest.TestCase):
         self.start_daemon(dict(sound, SDL_DISKAUDIOFILE=full))
         small = set(self.our_savers())
         self.assertTrue(small)
-        self.server.x("xdotool", "mousemove", *map(str, PREVIEW_BUTTON), "click", "1")
+        self.keys(self.main_window(), "alt+p")
         self.assertTrue(x11.wait_for(lambda: not small & set(self.our_savers()), 20), "the small preview ends")
         self.assertTrue(x11.wait_for(lambda: growing(full), 30), "the full-screen copy plays the sound")
         self.assertEqual(len(self.our_savers()), 1)
