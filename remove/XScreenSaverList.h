@@ -19,12 +19,12 @@ std::string XScreenSaverEntry(const std::string& saverPath, const std::string& p
 
 // The text of a ~/.xscreensaver file with the saver's entry added as the last one of
 // `programs:`, in the file's own line form; the same text when an entry already runs
-// the saver; nothing when the file has no `programs:` list.
+// the saver; nothing when the file has no `programs:` list. An entry runs the saver when
+// it names it with --saver, or, as entries did before that option, when its program is
+// the saver's own link.
 std::optional<std::string> AddToProgramsList(const std::string& text, const std::string& saverPath,
                                              const std::string& program = "slidesaver");
 
-// An entry runs the saver when it names it with --saver, or, as entries did before that
-// option, when its program is the saver's own link.
 // The text with every entry that runs the saver taken out (its whole lines),
 // and `selected:` moved down by the entries taken out before it. When a selected entry is
 // taken out, `selected:` becomes -1 (none), and the mode "one" (only that saver) becomes
