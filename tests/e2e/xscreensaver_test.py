@@ -151,6 +151,14 @@ class XScreenSaverSettings(unittest.TestCase):
                                                             capture_output=True).returncode == 0, 30),
                         "the daemon answers")
 
+    def logs(self):
+        """The end of the daemon's and the settings program's logs, for a failure's message."""
+        tails = []
+        for name in ("daemon.log", "settings.log"):
+            with open(os.path.join(self.world, name)) as f:
+                tails.append(f"--- {name}\n" + "".join(f.readlines()[-25:]))
+        return "\n".join(tails)
+
     def logged(self, text):
         with open(self.log) as f:
             return text in f.read()
@@ -224,7 +232,7 @@ class XScreenSaverSettings(unittest.TestCase):
         self.assertTrue(small)
         self.keys(self.main_window(), "alt+p")
         self.assertTrue(x11.wait_for(lambda: not small & set(self.our_savers()), 20), "the small preview ends")
-        self.assertTrue(x11.wait_for(lambda: growing(full), 30), "the full-screen copy plays the sound")
+        self.assertTrue(x11.wait_for(lambda: growing(full), 30), "the full-screen copy plays the sound\n" + self.logs())
         self.assertEqual(len(self.our_savers()), 1)
         self.assertFalse(growing(preview))
 
