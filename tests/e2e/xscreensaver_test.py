@@ -130,7 +130,9 @@ class XScreenSaverSettings(unittest.TestCase):
         self.assertEqual(entry_of(self.xss_file(), "Loud"),
                          f"{self.bin}/slidesaver --saver {self.saver} /s")
         # As the user would choose it: the entry after the file's 249 others.
-        text = self.xss_file().replace("\nselected:\t243\n", "\nselected:\t249\n")
+        text = self.xss_file()
+        self.assertIn("\nselected:\t243\n", text)
+        text = text.replace("\nselected:\t243\n", "\nselected:\t249\n")
         with open(os.path.join(self.home, ".xscreensaver"), "w") as f:
             f.write(text)
 
