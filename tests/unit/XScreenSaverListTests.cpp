@@ -148,6 +148,23 @@ TEST(XScreenSaverList, TheEntryAsXScreenSaverRewroteItGoesWhole) {
   EXPECT_EQ(RemoveFromProgramsList(rewritten, kRewrittenSaver), WithSelection(RewrittenWithoutTheSaver(), "blank", "-1"));
 }
 
+// The file as the settings program wrote it after the saver's settings were saved (the
+// slider at five seconds): it built the command anew from slidesaver.xml and wrapped it
+// over five lines, --saver and its value apart.
+TEST(XScreenSaverList, TheEntryAsTheSaversSettingsRewroteItGoesWhole) {
+  const std::string saver = "/tmp/xssgen/xss-e2e-_1ulcimj/data/slidesaver/savers/Loud";
+  const std::string rewritten = Fixture("settings-rewritten-after-saver-settings.xscreensaver");
+  std::vector<std::string> lines = Lines(rewritten);
+  const size_t first = LineOf(rewritten, "\t\t\t\"Loud\"\t\t\t\t\t\t      \\");
+  ASSERT_EQ(lines[first + 4], "\t\t\t\t  /s --effect-seconds 5\t\t\t    \\n\\");
+  lines.erase(lines.begin() + static_cast<long>(first), lines.begin() + static_cast<long>(first) + 5);
+  std::string without;
+  for (size_t i = 0; i < lines.size(); ++i) without += (i ? "\n" : "") + lines[i];
+
+  EXPECT_EQ(AddToProgramsList(rewritten, saver), rewritten) << "listed already";
+  EXPECT_EQ(RemoveFromProgramsList(rewritten, saver), WithSelection(without, "blank", "-1"));
+}
+
 TEST(XScreenSaverList, SelectedKeepsNamingTheSameSaverOrNone) {
   // Files written by XScreenSaver's settings program: the saver as the last entry (249,
   // rewritten by it), and as the first entry (the file written before the install, where
