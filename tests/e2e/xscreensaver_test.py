@@ -13,7 +13,8 @@ XScreenSaver's programs refuse to run hacks as root, so everything runs as the u
 nobody, in a folder of its own. The settings program reads descriptions from a folder
 compiled into it (/usr/share/xscreensaver/config); the test binds its own folder, holding
 the slidesaver.xml of this tree, over it in a private mount namespace, which needs root
-(as CI runs); without root the test is skipped.
+(as CI runs); without root, or where a container grants no mount namespace, the test is
+skipped and says so.
 
 Usage: xscreensaver_test.py BUILD/bin SOURCE_DIR
 """
@@ -55,7 +56,12 @@ def entry_of(text, name):
     return entry[len(name) + 2:].strip()
 
 
-@unittest.skipUnless(os.geteuid() == 0, "needs root for a private mount namespace and the user nobody")
+def private_mounts_possible():
+    """Root, and a kernel and container that grant it a mount namespace of its own."""
+    return os.geteuid() == 0 and subprocess.run(["unshare", "--mount", "true"], capture_output=True).returncode == 0
+
+
+@unittest.skipUnless(private_mounts_possible(), "needs root with a private mount namespace, and the user nobody")
 class XScreenSaverSettings(unittest.TestCase):
     TITLE = "^XScreenSaver: Loud Settings$"
 
