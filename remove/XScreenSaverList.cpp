@@ -158,32 +158,39 @@ std::vector<Entry> ParseEntries(const Lines& lines, const ProgramsValue& value) 
   return entries;
 }
 
-// The first word of a shell command, its quotes and backslashes taken away.
-std::string FirstShellWord(std::string_view s) {
-  std::string word;
-  for (size_t i = 0; i < s.size() && !std::isspace(static_cast<unsigned char>(s[i])); ++i) {
-    if (s[i] == '\'') {
-      const size_t close = s.find('\'', i + 1);
-      word.append(s.substr(i + 1, close == std::string_view::npos ? close : close - i - 1));
-      if (close == std::string_view::npos) break;
-      i = close;
-    } else if (s[i] == '"') {
-      for (++i; i < s.size() && s[i] != '"'; ++i) {
-        if (s[i] == '\\' && i + 1 < s.size() && std::string_view("\"\\$`").find(s[i + 1]) != std::string_view::npos) ++i;
+// The words of a shell command, their quotes and backslashes taken away.
+std::vector<std::string> ShellWords(std::string_view s) {
+  std::vector<std::string> words;
+  for (size_t i = 0; i < s.size();) {
+    if (std::isspace(static_cast<unsigned char>(s[i]))) {
+      ++i;
+      continue;
+    }
+    std::string word;
+    for (; i < s.size() && !std::isspace(static_cast<unsigned char>(s[i])); ++i) {
+      if (s[i] == '\'') {
+        const size_t close = s.find('\'', i + 1);
+        word.append(s.substr(i + 1, close == std::string_view::npos ? close : close - i - 1));
+        i = close == std::string_view::npos ? s.size() - 1 : close;
+      } else if (s[i] == '"') {
+        for (++i; i < s.size() && s[i] != '"'; ++i) {
+          if (s[i] == '\\' && i + 1 < s.size() && std::string_view("\"\\$`").find(s[i + 1]) != std::string_view::npos) ++i;
+          word += s[i];
+        }
+      } else if (s[i] == '\\' && i + 1 < s.size()) {
+        word += s[++i];
+      } else {
         word += s[i];
       }
-    } else if (s[i] == '\\' && i + 1 < s.size()) {
-      word += s[++i];
-    } else {
-      word += s[i];
     }
+    words.push_back(std::move(word));
   }
-  return word;
+  return words;
 }
 
-// The program an entry runs: its command's first word, after the optional "-" (disabled),
-// visual ("GL:") and quoted name.
-std::string EntryProgram(std::string_view entry) {
+// The command of an entry: what follows the optional "-" (disabled), visual ("GL:") and
+// quoted name, as words.
+std::vector<std::string> EntryWords(std::string_view entry) {
   std::string_view s = TrimLeft(entry);
   if (s.starts_with('-')) s = TrimLeft(s.substr(1));
   const size_t word = std::find_if_not(s.begin(), s.end(), [](unsigned char c) { return std::isalnum(c) || c == '-' || c == '_'; }) - s.begin();
@@ -192,7 +199,7 @@ std::string EntryProgram(std::string_view entry) {
     const size_t close = s.find('"', 1);
     s = close == std::string_view::npos ? std::string_view() : TrimLeft(s.substr(close + 1));
   }
-  return FirstShellWord(s);
+  return ShellWords(s);
 }
 
 // The same file named two ways: the same path, or the same name in the same folder once
@@ -207,15 +214,27 @@ bool SameProgram(const std::string& program, const std::string& saverPath) {
   return !ea && !eb && folderA == folderB && a.filename() == b.filename();
 }
 
-bool RunsSaver(const Entry& entry, const std::string& saverPath) {
-  return SameProgram(EntryProgram(entry.text), saverPath);
+// The saver named by the command's --saver option ("--saver PATH" or "--saver=PATH").
+std::optional<std::string> SaverOption(const std::vector<std::string>& words) {
+  for (size_t i = 1; i < words.size(); ++i) {
+    if (words[i] == "--saver" && i + 1 < words.size()) return words[i + 1];
+    if (words[i].starts_with("--saver=")) return words[i].substr(8);
+  }
+  return std::nullopt;
 }
 
-// The entry's line in XScreenSaver's own form: the command from the fifth tab stop,
-// "\n" at the 76th column, and a backslash when the value goes on.
-std::string EntryLine(const std::string& command, bool continued) {
-  std::string line = "\t\t\t\t" + command;
-  size_t column = 32 + command.size();
+bool RunsSaver(const Entry& entry, const std::string& saverPath) {
+  const std::vector<std::string> words = EntryWords(entry.text);
+  if (words.empty()) return false;
+  const std::optional<std::string> named = SaverOption(words);
+  return SameProgram(named ? *named : words[0], saverPath);
+}
+
+// The entry's line in XScreenSaver's own form: the entry from the fifth tab stop, "\n"
+// at the 76th column, and a backslash when the value goes on.
+std::string EntryLine(const std::string& entry, bool continued) {
+  std::string line = "\t\t\t\t" + entry;
+  size_t column = 32 + entry.size();
   do {
     line += '\t';
     column = (column / 8 + 1) * 8;
@@ -276,11 +295,18 @@ void FollowSelected(Lines& lines, const std::vector<size_t>& removedIndices) {
 
 bool IsShellSafe(unsigned char c) { return std::isalnum(c) || std::string_view("_@%+=:,./-").find(c) != std::string_view::npos; }
 
+// Double quotes, with a backslash before what is special inside them: the shell that runs
+// the command and XScreenSaver's own reading of it (when it fills its settings dialog)
+// take the word back alike. Single quotes would not do: XScreenSaver ends a word at a
+// quote, so that 'It'\''s' would fall apart.
 std::string ShellQuote(const std::string& word) {
   if (!word.empty() && std::all_of(word.begin(), word.end(), [](char c) { return IsShellSafe(static_cast<unsigned char>(c)); })) return word;
-  std::string quoted = "'";
-  for (char c : word) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return quoted + "'";
+  std::string quoted = "\"";
+  for (char c : word) {
+    if (std::string_view("\"\\$`").find(c) != std::string_view::npos) quoted += '\\';
+    quoted += c;
+  }
+  return quoted + "\"";
 }
 
 std::string HomeFile(const char* name) {
@@ -348,9 +374,12 @@ std::optional<std::string> RunningXScreenSaverSettings(const std::string& proces
   return std::nullopt;
 }
 
-std::string XScreenSaverCommand(const std::string& saverPath) { return ShellQuote(saverPath) + " /s"; }
+std::string XScreenSaverEntry(const std::string& saverPath, const std::string& program) {
+  const std::string name = fs::path(saverPath).filename().string();
+  return "\"" + name + "\"  " + ShellQuote(program) + " --saver " + ShellQuote(saverPath) + " /s";
+}
 
-std::optional<std::string> AddToProgramsList(const std::string& text, const std::string& saverPath) {
+std::optional<std::string> AddToProgramsList(const std::string& text, const std::string& saverPath, const std::string& program) {
   Lines lines = SplitLines(text);
   const std::optional<ProgramsValue> value = FindProgramsValue(lines);
   if (!value) return std::nullopt;
@@ -371,7 +400,7 @@ std::optional<std::string> AddToProgramsList(const std::string& text, const std:
   } else {
     lines[last] += unterminated ? " \\n\\" : "\\";
   }
-  lines.insert(lines.begin() + static_cast<long>(last) + 1, EntryLine(XScreenSaverCommand(saverPath), continued));
+  lines.insert(lines.begin() + static_cast<long>(last) + 1, EntryLine(XScreenSaverEntry(saverPath, program), continued));
   return JoinLines(lines);
 }
 
@@ -400,12 +429,12 @@ std::string XScreenSaverFile() { return HomeFile(".xscreensaver"); }
 
 std::string XScreenSaverBackupFile() { return HomeFile(".xscreensaver.slidesaver.bak"); }
 
-ListChange AddToXScreenSaverList(const std::string& saverPath) {
+ListChange AddToXScreenSaverList(const std::string& saverPath, const std::string& program) {
   const std::string file = XScreenSaverFile();
   std::error_code ec;
   if (file.empty() || !fs::exists(file, ec)) return ListChange::NoFile;
   const std::string text = ReadText(file);
-  const std::optional<std::string> changed = AddToProgramsList(text, saverPath);
+  const std::optional<std::string> changed = AddToProgramsList(text, saverPath, program);
   if (!changed) return ListChange::NoProgramsList;
   if (*changed == text) return ListChange::AlreadyListed;
   ReplaceKeepingBackup(file, text, *changed);

@@ -9,16 +9,23 @@
 #include <optional>
 #include <string>
 
-// The command XScreenSaver runs for the saver: its program, quoted for the shell where
-// needed, and "/s".
-std::string XScreenSaverCommand(const std::string& saverPath);
+// The saver's entry in XScreenSaver's list: the name it lists in quotes, then the command
+// it runs, `program` (slidesaver, by name or path) --saver PATH /s, the paths quoted where
+// needed in the form that both the shell and XScreenSaver read. The command starts with
+// slidesaver itself because XScreenSaver picks the hack's description (slidesaver.xml)
+// by its command's first word, and it builds the command again from that description
+// when the user changes the saver's settings: --saver is one of its parameters there.
+std::string XScreenSaverEntry(const std::string& saverPath, const std::string& program = "slidesaver");
 
-// The text of a ~/.xscreensaver file with the saver added as the last entry of
+// The text of a ~/.xscreensaver file with the saver's entry added as the last one of
 // `programs:`, in the file's own line form; the same text when an entry already runs
-// that program; nothing when the file has no `programs:` list.
-std::optional<std::string> AddToProgramsList(const std::string& text, const std::string& saverPath);
+// the saver; nothing when the file has no `programs:` list. An entry runs the saver when
+// it names it with --saver, or, as entries did before that option, when its program is
+// the saver's own link.
+std::optional<std::string> AddToProgramsList(const std::string& text, const std::string& saverPath,
+                                             const std::string& program = "slidesaver");
 
-// The text with every entry that runs the saver's program taken out (its whole lines),
+// The text with every entry that runs the saver taken out (its whole lines),
 // and `selected:` moved down by the entries taken out before it. When a selected entry is
 // taken out, `selected:` becomes -1 (none), and the mode "one" (only that saver) becomes
 // "blank".
@@ -48,7 +55,7 @@ enum class ListChange {
 // changed only when an entry is added: its old contents go to the backup file first, and
 // it is replaced whole (a link to it is followed, its permissions are kept). Throws the
 // platform's file exceptions when it cannot be read or written.
-ListChange AddToXScreenSaverList(const std::string& saverPath);
+ListChange AddToXScreenSaverList(const std::string& saverPath, const std::string& program = "slidesaver");
 
 // Takes the saver's entries out of ~/.xscreensaver, the same way.
 ListChange RemoveFromXScreenSaverList(const std::string& saverPath);

@@ -34,8 +34,15 @@ bool ReadEffectSeconds(std::string_view value, SaverOptions& options) {
   return true;
 }
 
+bool ReadSaverPath(std::string_view value, SaverOptions& options) {
+  if (value.empty()) return false;
+  options.saverPath = value;
+  return true;
+}
+
 constexpr OptionRule kRules[] = {
     {"--effect-seconds", "a number of seconds from 0 to 60", &ReadEffectSeconds},
+    {"--saver", "the path of a saver without its extension (dir/Ocean)", &ReadSaverPath},
 };
 
 const OptionRule* FindRule(std::string_view name) {
@@ -71,5 +78,7 @@ TakenArguments TakeSaverOptions(const std::vector<std::string>& args) {
       return taken;
     }
   }
+  const std::string& saver = taken.options.saverPath;
+  if (!saver.empty() && !taken.args.empty()) taken.args[0] = saver.find('/') == std::string::npos ? "./" + saver : saver;
   return taken;
 }

@@ -9,6 +9,10 @@ struct SaverOptions {
   // Each transition's drawing steps are spread over at least this long; 0 draws them as
   // fast as they come.
   double effectSeconds = 0;
+  // The saver whose files are shown, as its program would be started (dir/Ocean); empty
+  // for the name the program itself was started under. A host that picks a hack's
+  // description by the command's first word needs the command to start slidesaver itself.
+  std::string saverPath;
 };
 
 // The longest transition that --effect-seconds asks for.
@@ -24,5 +28,7 @@ struct TakenArguments {
 };
 
 // Takes "--name VALUE" and "--name=VALUE" out of args (args[0] is the program's path).
-// The first option that is not accepted stops the reading with its refusal.
+// The first option that is not accepted stops the reading with its refusal. A saver named
+// by --saver takes the program's place in args[0]; a bare name is a file in the current
+// folder, never a program looked up on the search path.
 TakenArguments TakeSaverOptions(const std::vector<std::string>& args);

@@ -89,11 +89,15 @@ check_installed() {  # what
   expect_eq "$1: values" "DisplayName Publisher URLInfoAbout UninstallString" "$(ls "$key" | sort | xargs)"
 }
 
+# The saver's entry: the name XScreenSaver lists, then slidesaver naming the saver; the
+# program by its path, as the search path does not lead to the build tree's.
+entry() { echo "\"Demo\"  ${1:-$bin/slidesaver} --saver $data/slidesaver/savers/Demo /s"; }
+
 # The ~/.xscreensaver line: one line more, just after the last entry, the rest unchanged.
-check_listed() {  # what
+check_listed() {  # what [program]
   local original=$fixtures/xscreensaver/settings-written.xscreensaver
   local line
-  line=$(printf '\t\t\t\t%s /s\t    \\n\\' "$data/slidesaver/savers/Demo")
+  line=$(printf '\t\t\t\t%s\t    \\n\\' "$(entry "${2:-}")")
   local expected
   expected=$(LINE=$line awk '{ print } /^- GL: \t+squirtorus --root\t+    \\n\\$/ { print ENVIRON["LINE"] }' "$original")
   expect_eq "$1: ~/.xscreensaver" "$expected" "$(cat "$home/.xscreensaver")"
@@ -136,7 +140,7 @@ for remover in saverremove uninstall; do
       grep -q 'already in the programs: list' <<<"$out" || fail "$what: second install: $out"
     else
       [[ ! -e $home/.xscreensaver ]] || fail "$what: ~/.xscreensaver was made"
-      grep -qF "$data/slidesaver/savers/Demo /s  \\n\\" <<<"$out" || fail "$what: the line to add is not shown: $out"
+      grep -qF "$(entry)  \\n\\" <<<"$out" || fail "$what: the line to add is not shown: $out"
     fi
     if [[ $remover == saverremove ]]; then
       run_uninstall_string
@@ -159,6 +163,12 @@ for remover in saverremove uninstall; do
     expect_eq "$what: its entry" "Other" "$(cat "$data/$uninstall_key/Other/DisplayName")"
   done
 done
+
+# Where the search path finds this very slidesaver (the package's /usr/bin), the entry
+# starts it by its name.
+new_world on-path xss
+PATH=$bin:$PATH in_world "$saverpack" install "$demo" >/dev/null || fail "on the path: install failed"
+check_listed "slidesaver on the path" slidesaver
 
 # The default saver folder is ~/.local/share/slidesaver/savers.
 new_world default

@@ -278,10 +278,11 @@ TEST_F(Shell, AnUnreadableSaverStillEndsOnAKey) {
 struct OptionCase {
   std::vector<std::string> args;  // after the program's path
   double effectSeconds;
-  std::vector<std::string> left;  // for the run modes
+  std::vector<std::string> left;  // for the run modes, after the program's path
+  std::string program = "/savers/Ocean";  // whose files are shown
 };
 
-TEST(SaverOptions, EffectSecondsAreTakenOutWhereverTheyStand) {
+TEST(SaverOptions, OptionsAreTakenOutWhereverTheyStand) {
   const OptionCase cases[] = {
       {{"--effect-seconds", "2", "/s"}, 2, {"/s"}},
       {{"/s", "--effect-seconds", "0"}, 0, {"/s"}},
@@ -289,6 +290,10 @@ TEST(SaverOptions, EffectSecondsAreTakenOutWhereverTheyStand) {
       {{"/p", "--effect-seconds=0.25", "4711"}, 0.25, {"/p", "4711"}},
       {{"/s", "--effect-secondsx", "5"}, 0, {"/s", "--effect-secondsx", "5"}},  // no option of ours
       {{"/c"}, 0, {"/c"}},
+      // A host's command starts slidesaver itself and names the saver.
+      {{"--saver", "/home/me/savers/Demo", "/s"}, 0, {"/s"}, "/home/me/savers/Demo"},
+      {{"/s", "--effect-seconds", "2.5", "--saver=/my savers/Demo"}, 2.5, {"/s"}, "/my savers/Demo"},
+      {{"--saver", "Demo", "/c"}, 0, {"/c"}, "./Demo"},  // beside us, not on the search path
   };
   for (const OptionCase& c : cases) {
     std::vector<std::string> args{"/savers/Ocean"};
@@ -296,28 +301,33 @@ TEST(SaverOptions, EffectSecondsAreTakenOutWhereverTheyStand) {
     const TakenArguments taken = TakeSaverOptions(args);
     EXPECT_EQ(taken.refusal, "") << c.args[0];
     EXPECT_EQ(taken.options.effectSeconds, c.effectSeconds) << c.args[0];
-    std::vector<std::string> left{"/savers/Ocean"};
+    std::vector<std::string> left{c.program};
     left.insert(left.end(), c.left.begin(), c.left.end());
     EXPECT_EQ(taken.args, left);
   }
 }
 
-// Values that the pacing could not turn into a duration, or that mean nothing, are
-// refused in one line that names the option and what it takes.
-TEST(SaverOptions, EffectSecondsOutsideZeroToSixtyAreRefused) {
-  const std::vector<std::string> cases[] = {
-      {"--effect-seconds", "60.5", "/s"}, {"--effect-seconds", "inf"},   {"--effect-seconds", "nan"},
-      {"--effect-seconds", "-1"},         {"--effect-seconds", "abc"},   {"--effect-seconds", ""},
-      {"--effect-seconds", "1e999"},      {"--effect-seconds", "0x10"},  {"--effect-seconds", " 2"},
-      {"--effect-seconds", "2s"},         {"--effect-seconds=inf", "/s"}, {"--effect-seconds="},
-      {"/s", "--effect-seconds"},  // the value is missing
+// Values that the pacing could not turn into a duration, that mean nothing, or that name
+// no saver are refused in one line that names the option and what it takes.
+TEST(SaverOptions, ValuesAnOptionDoesNotTakeAreRefused) {
+  const std::string seconds = "--effect-seconds takes a number of seconds from 0 to 60";
+  const std::string saver = "--saver takes the path of a saver without its extension (dir/Ocean)";
+  const std::pair<std::vector<std::string>, std::string> cases[] = {
+      {{"--effect-seconds", "60.5", "/s"}, seconds}, {{"--effect-seconds", "inf"}, seconds},
+      {{"--effect-seconds", "nan"}, seconds},        {{"--effect-seconds", "-1"}, seconds},
+      {{"--effect-seconds", "abc"}, seconds},        {{"--effect-seconds", ""}, seconds},
+      {{"--effect-seconds", "1e999"}, seconds},      {{"--effect-seconds", "0x10"}, seconds},
+      {{"--effect-seconds", " 2"}, seconds},         {{"--effect-seconds", "2s"}, seconds},
+      {{"--effect-seconds=inf", "/s"}, seconds},     {{"--effect-seconds="}, seconds},
+      {{"/s", "--effect-seconds"}, seconds},  // the value is missing
+      {{"--saver", "", "/s"}, saver},                {{"--saver="}, saver},
+      {{"/s", "--saver"}, saver},
   };
-  for (const auto& c : cases) {
+  for (const auto& [c, expected] : cases) {
     std::vector<std::string> args{"/savers/Ocean"};
     args.insert(args.end(), c.begin(), c.end());
     const std::string refusal = TakeSaverOptions(args).refusal;
-    EXPECT_NE(refusal.find("--effect-seconds takes a number of seconds from 0 to 60"), std::string::npos)
-        << c[0] << " " << c.back() << ": " << refusal;
+    EXPECT_NE(refusal.find(expected), std::string::npos) << c[0] << " " << c.back() << ": " << refusal;
     EXPECT_EQ(refusal.find('\n'), std::string::npos);
   }
 }

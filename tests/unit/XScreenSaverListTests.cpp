@@ -75,7 +75,8 @@ std::string WithSelection(const std::string& text, const std::string& mode, cons
 }
 
 const std::string kDemo = "/home/me/.local/share/slidesaver/savers/Demo";
-const std::string kDemoLine = "\t\t\t\t/home/me/.local/share/slidesaver/savers/Demo /s\t    \\n\\";
+const std::string kDemoEntry = "\"Demo\"  slidesaver --saver " + kDemo + " /s";
+const std::string kDemoLine = "\t\t\t\t" + kDemoEntry + "\t    \\n\\";
 
 class ScopedHome {
  public:
@@ -94,9 +95,16 @@ class ScopedHome {
 
 }  // namespace
 
-TEST(XScreenSaverList, TheCommandRunsTheLinkFullScreenQuotedForTheShellWhereNeeded) {
-  EXPECT_EQ(XScreenSaverCommand(kDemo), kDemo + " /s");
-  EXPECT_EQ(XScreenSaverCommand("/home/me/My Savers/It's"), "'/home/me/My Savers/It'\\''s' /s");
+TEST(XScreenSaverList, TheEntryNamesTheSaverAndStartsSlidesaverQuotedForShellAndXScreenSaver) {
+  EXPECT_EQ(XScreenSaverEntry(kDemo), kDemoEntry);
+  // Double quotes: XScreenSaver ends a word at any quote, so single ones would split it.
+  const std::string odd = "/home/me/My \"Savers\" $HOME/Demo";
+  EXPECT_EQ(XScreenSaverEntry(odd, "/opt/it's/slidesaver"),
+            "\"Demo\"  \"/opt/it's/slidesaver\" --saver \"/home/me/My \\\"Savers\\\" \\$HOME/Demo\" /s");
+  const std::string text = "programs:\t\\\n\t\t\t\tqix --root\t\t\t\t    \\n\\\n\n";
+  const std::string added = *AddToProgramsList(text, odd, "/opt/it's/slidesaver");
+  EXPECT_EQ(AddToProgramsList(added, odd), added) << "found again by the saver it names";
+  EXPECT_EQ(RemoveFromProgramsList(added, odd), text);
 }
 
 TEST(XScreenSaverList, AddsOneLineAtTheEndOfTheRealFileAndRemovesItAgain) {
@@ -138,6 +146,23 @@ TEST(XScreenSaverList, TheEntryAsXScreenSaverRewroteItGoesWhole) {
   const std::string rewritten = Fixture("settings-rewritten-after-install.xscreensaver");
   EXPECT_EQ(AddToProgramsList(rewritten, kRewrittenSaver), rewritten);
   EXPECT_EQ(RemoveFromProgramsList(rewritten, kRewrittenSaver), WithSelection(RewrittenWithoutTheSaver(), "blank", "-1"));
+}
+
+// The file as the settings program wrote it after the saver's settings were saved (the
+// slider at five seconds): it built the command anew from slidesaver.xml and wrapped it
+// over five lines, --saver and its value apart.
+TEST(XScreenSaverList, TheEntryAsTheSaversSettingsRewroteItGoesWhole) {
+  const std::string saver = "/tmp/xssgen/xss-e2e-_1ulcimj/data/slidesaver/savers/Loud";
+  const std::string rewritten = Fixture("settings-rewritten-after-saver-settings.xscreensaver");
+  std::vector<std::string> lines = Lines(rewritten);
+  const size_t first = LineOf(rewritten, "\t\t\t\"Loud\"\t\t\t\t\t\t      \\");
+  ASSERT_EQ(lines[first + 4], "\t\t\t\t  /s --effect-seconds 5\t\t\t    \\n\\");
+  lines.erase(lines.begin() + static_cast<long>(first), lines.begin() + static_cast<long>(first) + 5);
+  std::string without;
+  for (size_t i = 0; i < lines.size(); ++i) without += (i ? "\n" : "") + lines[i];
+
+  EXPECT_EQ(AddToProgramsList(rewritten, saver), rewritten) << "listed already";
+  EXPECT_EQ(RemoveFromProgramsList(rewritten, saver), WithSelection(without, "blank", "-1"));
 }
 
 TEST(XScreenSaverList, SelectedKeepsNamingTheSameSaverOrNone) {
@@ -183,7 +208,7 @@ TEST(XScreenSaverList, TheValuesOwnEndingIsKept) {
     std::string added;    // with kDemo added
     std::string removed;  // and taken out again
   };
-  const std::string ours = "\t\t\t\t" + kDemo + " /s\t    \\n";
+  const std::string ours = "\t\t\t\t" + kDemoEntry + "\t    \\n";
   const std::vector<Case> cases = {
       {"the last entry without a backslash (the system-wide defaults' form)",
        "programs:\t\\\n  maze --root \\n\\\n  qix --root \\n\n\nnext: 1\n",
@@ -218,7 +243,7 @@ TEST(XScreenSaverList, OnlyTheProgramsValueIsTaken) {
   EXPECT_EQ(RemoveFromProgramsList("textLiteral: " + kDemo + " /s \\n\\\n\n", kDemo), "textLiteral: " + kDemo + " /s \\n\\\n\n");
 }
 
-TEST(XScreenSaverList, AnyEntryThatRunsTheLinkIsTheSaversEntry) {
+TEST(XScreenSaverList, AnyEntryThatRunsTheSaverIsTheSaversEntry) {
   const std::string head = "mode:\t\tone\nselected:\t1\n\nprograms:\t\\\n\t\t\t\tqix --root\t\t\t\t    \\n\\\n";
   const std::string tail = "\t\t\t\tmaze --root\t\t\t\t    \\n\\\n\n\nnext: 1\n";
   const std::vector<std::string> forms = {
@@ -229,6 +254,12 @@ TEST(XScreenSaverList, AnyEntryThatRunsTheLinkIsTheSaversEntry) {
       "\t\t\t\t/home/me/.local/share/slidesaver/./savers/Demo /s \\n\\",
       // Wrapped over two lines, as XScreenSaver's settings program wraps long commands.
       "\t\t\t\t" + kDemo + "\t\t\\\n\t\t\t\t  /s\t\t\t\t    \\n\\",
+      // slidesaver naming the saver: as installed, and as the settings program writes it
+      // back after a change, from its description's parameters.
+      kDemoLine,
+      "\t\t\t\"Demo\" \t/usr/bin/slidesaver /s\t      \\\n\t\t\t\t  --saver " + kDemo + " --effect-seconds 2.5\t    \\n\\",
+      "\t\t\t\tslidesaver /s --saver=" + kDemo + " \\n\\",
+      "\t\t\t\tslidesaver /s --saver \"" + kDemo + "\" \\n\\",
   };
   for (const std::string& form : forms) {
     SCOPED_TRACE(form);
@@ -239,7 +270,8 @@ TEST(XScreenSaverList, AnyEntryThatRunsTheLinkIsTheSaversEntry) {
   }
   // Not ours: another saver, a folder of the same name elsewhere, ours as an argument.
   for (const std::string& other : std::vector<std::string>{"\t\t\t\t" + kDemo + "X /s \\n\\", "\t\t\t\t/other/savers/Demo /s \\n\\",
-                                   "\t\t\t\techo " + kDemo + " /s \\n\\"}) {
+                                   "\t\t\t\techo " + kDemo + " /s \\n\\", "\t\t\t\tslidesaver --saver /other/savers/Demo /s \\n\\",
+                                   "\t\t\t\t" + kDemo + " --saver /other/savers/Demo /s \\n\\"}) {
     SCOPED_TRACE(other);
     const std::string text = head + other + "\n" + tail;
     EXPECT_EQ(RemoveFromProgramsList(text, kDemo), text);

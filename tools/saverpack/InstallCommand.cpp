@@ -182,17 +182,34 @@ void RequireNoXScreenSaverSettings(const char* what) {
   }
 }
 
-void PrintLineToAdd(const fs::path& link) {
+// How XScreenSaver's entry starts slidesaver: by its bare name when the search path finds
+// this very program (the package's, in /usr/bin), else by its path (a build tree's).
+std::string SlidesaverAsListed(const fs::path& slidesaver) {
+  const char* path = std::getenv("PATH");
+  const std::string dirs = path ? path : "";
+  for (size_t start = 0; start < dirs.size();) {
+    const size_t end = std::min(dirs.find(':', start), dirs.size());
+    const fs::path found = fs::path(dirs.substr(start, end - start)) / "slidesaver";
+    std::error_code ec;
+    if (found.is_absolute() && ::access(found.c_str(), X_OK) == 0) {
+      return fs::equivalent(found, slidesaver, ec) ? "slidesaver" : slidesaver.string();
+    }
+    start = end + 1;
+  }
+  return slidesaver.string();
+}
+
+void PrintLineToAdd(const fs::path& link, const std::string& slidesaver) {
   std::printf("  To list it there, add this line at the end of the programs: list of %s\n"
               "  (or let xscreensaver-settings write the file, by changing any setting, and install again):\n"
               "      %s  \\n\\\n",
-              XScreenSaverFile().c_str(), XScreenSaverCommand(link.string()).c_str());
+              XScreenSaverFile().c_str(), XScreenSaverEntry(link.string(), slidesaver).c_str());
 }
 
 // Lists the saver in ~/.xscreensaver; false when the file could not be read or written.
-bool ListInXScreenSaver(const fs::path& link) {
+bool ListInXScreenSaver(const fs::path& link, const std::string& slidesaver) {
   try {
-    switch (AddToXScreenSaverList(link.string())) {
+    switch (AddToXScreenSaverList(link.string(), slidesaver)) {
       case ListChange::Added:
         std::printf("XScreenSaver: added to the programs: list of %s (the file as it was is in %s)\n",
                     XScreenSaverFile().c_str(), XScreenSaverBackupFile().c_str());
@@ -203,11 +220,11 @@ bool ListInXScreenSaver(const fs::path& link) {
       case ListChange::NoProgramsList:
         std::printf("XScreenSaver: %s has no programs: list of its own, so XScreenSaver shows its default list.\n",
                     XScreenSaverFile().c_str());
-        PrintLineToAdd(link);
+        PrintLineToAdd(link, slidesaver);
         break;
       default:
         std::printf("XScreenSaver: there is no %s, so XScreenSaver shows its default list.\n", XScreenSaverFile().c_str());
-        PrintLineToAdd(link);
+        PrintLineToAdd(link, slidesaver);
         break;
     }
     return true;
@@ -247,7 +264,7 @@ int RunInstall(const std::string& saver) {
   std::printf("linked %s -> %s\n", (folder / "saverremove").string().c_str(), saverremove.string().c_str());
   WriteUninstallEntry(name, settings, folder / "saverremove");
   std::printf("uninstall entry %s: %s\n", name.c_str(), UninstallString(folder / "saverremove", name).c_str());
-  const bool listed = ListInXScreenSaver(folder / name);
+  const bool listed = ListInXScreenSaver(folder / name, SlidesaverAsListed(slidesaver));
   std::printf("Installed \"%s\". Run it with: %s /s\n", name.c_str(), (folder / name).string().c_str());
   return listed ? 0 : 1;
 }
@@ -298,8 +315,10 @@ void AddInstallCommands(CLI::App& app, int& exitCode) {
       "~/.local/share/slidesaver/savers), makes NAME there a link to slidesaver and puts a link to\n"
       "saverremove beside it: both programs are taken from saverpack's own folder. It writes the\n"
       "uninstall entry NAME (DisplayName, UninstallString, Publisher, URLInfoAbout) in the registry\n"
-      "folder tree $XDG_DATA_HOME/slidesaver/registry, and adds \"<folder>/NAME /s\" as the last\n"
-      "entry of the programs: list of ~/.xscreensaver (the old file goes to\n"
+      "folder tree $XDG_DATA_HOME/slidesaver/registry, and adds\n"
+      "  \"NAME\"  slidesaver --saver <folder>/NAME /s\n"
+      "as the last entry of the programs: list of ~/.xscreensaver (slidesaver by its path when the\n"
+      "search path finds another or none; the old file goes to\n"
       "~/.xscreensaver.slidesaver.bak). Without that file it prints the line to add. It refuses\n"
       "while XScreenSaver's settings program (xscreensaver-settings) runs: it would write its own\n"
       "list over the new one.\n"
