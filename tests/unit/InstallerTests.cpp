@@ -1,9 +1,15 @@
-// The Windows installer's script as saverpack writes it, and the names it refuses.
+// The Windows installer's script as saverpack writes it, the names it refuses, and the
+// user's choices that installing a saver again keeps.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "SaverInstall.h"
+#include "TempDir.h"
 #include "WindowsInstaller.h"
 
 namespace {
@@ -131,6 +137,51 @@ TEST(NsisScript, LeavesOutEmptyValuesAndAbsentSound) {
   EXPECT_EQ(script.find("\"URLInfoAbout\""), std::string::npos);
   EXPECT_EQ(Count(script, "  File \""), 4);
   EXPECT_EQ(Count(script, "  Delete \"$Folder\\Ocean."), 4);
+}
+
+// Installed bytes are 0xAA, new ones 0xBB: where each byte of the result came from shows.
+TEST(KeepUserChoices, KeepsTheDialogsFieldsOfAWholeInstalledRecordOnly) {
+  constexpr size_t kRecord = sizeof(TSaverSettings);
+  constexpr size_t kHasSound = offsetof(TSaverSettings, HasSound);
+  constexpr size_t kSoundOn = offsetof(TSaverSettings, SoundOn);
+  struct Case {
+    const char* what;
+    std::optional<size_t> installedSize;  // none: no installed file
+    size_t freshSize;
+    uint8_t installedHasSound;
+    bool keepsRun;
+    bool keepsSoundOn;
+  };
+  const std::vector<Case> cases = {
+      {"whole, with a sound", kRecord, kRecord, 1, true, true},
+      {"whole, without a sound: its SoundOn was no choice", kRecord, kRecord, 0, true, false},
+      {"one byte short", kRecord - 1, kRecord, 1, false, false},
+      {"one byte long", kRecord + 1, kRecord, 1, false, false},
+      {"empty", 0, kRecord, 1, false, false},
+      {"none installed", std::nullopt, kRecord, 1, false, false},
+      {"a new file that is no whole record", kRecord, kRecord - 1, 1, false, false},
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    if (c.installedSize) {
+      std::vector<uint8_t> installed(*c.installedSize, 0xAA);
+      if (installed.size() > kHasSound) installed[kHasSound] = c.installedHasSound;
+      dir.Write("installed.epc", installed);
+    }
+    const std::vector<uint8_t> fresh(c.freshSize, 0xBB);
+    dir.Write("new.epc", fresh);
+    std::vector<uint8_t> expected = fresh;
+    if (c.keepsRun) std::fill_n(expected.begin() + kUserChoicesOffset, kUserChoicesSize, 0xAA);
+    if (c.keepsSoundOn) expected[kSoundOn] = 0xAA;
+
+    std::error_code ec;
+    EXPECT_EQ(KeepUserChoices(dir.File("installed.epc"), dir.File("new.epc"), ec), c.keepsRun) << c.what;
+    EXPECT_FALSE(ec) << c.what;
+    EXPECT_EQ(TempDir::Read(dir.File("new.epc")), expected) << c.what;
+  }
+  // The run is FitToScreen, IntervalSeconds, Sequential and the twenty Transitions.
+  EXPECT_EQ(kUserChoicesOffset, 75114u);
+  EXPECT_EQ(kUserChoicesSize, 26u);
 }
 
 }  // namespace
