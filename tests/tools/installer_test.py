@@ -26,6 +26,14 @@ def stand_in_program(path, machine=0x14C):
         f.write(dos + pe + os.path.basename(path).encode() + os.urandom(64))
 
 
+def stand_in_icon(path):
+    """An icon file of one 16-pixel image (a 32-bit bitmap and its mask), which makensis
+    takes as the installer's icon."""
+    image = struct.pack("<IiiHHIIiiII", 40, 16, 32, 1, 32, 0, 0, 0, 0, 0, 0) + b"\xc8\x78\x28\xff" * 256 + bytes(64)
+    with open(path, "wb") as f:
+        f.write(struct.pack("<HHH", 0, 1, 1) + struct.pack("<BBBBHHII", 16, 16, 0, 0, 1, 32, len(image), 22) + image)
+
+
 def read(path):
     with open(path, "rb") as f:
         return f.read()
@@ -40,6 +48,7 @@ class Installer(unittest.TestCase):
         os.mkdir(cls.programs)
         for program in ("slidesaver.scr", "saverremove.exe"):
             stand_in_program(os.path.join(cls.programs, program))
+        stand_in_icon(os.path.join(cls.programs, "slidesaver.ico"))
 
     @classmethod
     def tearDownClass(cls):
@@ -121,6 +130,20 @@ class Installer(unittest.TestCase):
         self.assertIn("slidesaver.scr is no 32-bit Windows program", proc.stderr)
         self.assertFalse(os.path.exists(out))
 
+        # The programs without their icon, then with a file of that name that is none.
+        no_icon = tempfile.mkdtemp(dir=self.dir)
+        for program in ("slidesaver.scr", "saverremove.exe"):
+            shutil.copy(os.path.join(self.programs, program), no_icon)
+        proc, out = self.installer(saver, "--programs", no_icon)
+        self.assertEqual(proc.returncode, 1)
+        self.assertIn(os.path.join(no_icon, "slidesaver.ico") + " is missing", proc.stderr)
+        with open(os.path.join(no_icon, "slidesaver.ico"), "wb") as f:
+            f.write(b"\x89PNG\r\n\x1a\n")
+        proc, out = self.installer(saver, "--programs", no_icon)
+        self.assertEqual(proc.returncode, 1)
+        self.assertIn("slidesaver.ico is no icon", proc.stderr)
+        self.assertFalse(os.path.exists(out))
+
         proc, out = self.installer(os.path.join(self.dir, "Absent"), "--programs", self.programs)
         self.assertEqual(proc.returncode, 1)
         self.assertIn("Absent.epc is missing", proc.stderr)
@@ -133,6 +156,7 @@ class Installer(unittest.TestCase):
         os.makedirs(shared)
         for program in ("slidesaver.scr", "saverremove.exe"):
             stand_in_program(os.path.join(shared, program))
+        stand_in_icon(os.path.join(shared, "slidesaver.ico"))
         proc, out = self.installer(os.path.join(self.dir, "Demo"), program=os.path.join(prefix, "bin", "saverpack"))
         self.assertEqual(proc.returncode, 0, proc.stderr)
         files = self.contents(out)

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <vector>
@@ -76,7 +77,7 @@ TEST(StandardSystemFile, MatchesAsTheUninstallerDoes) {
 }
 
 WindowsSaver Saver(const std::string& name) {
-  return {name, "Say \"hi\" & $HOME", "Example Ltd.", "https://example.org/?a=1&b=2", ".WAV"};
+  return {name, "Say \"hi\" & $HOME", "Example Ltd.", "https://example.org/?a=1&b=2", ".WAV", "(c) 2026 $R0"};
 }
 
 TEST(NsisScript, EmbedsTheSaverUnderItsNameAndDeletesAnEarlierSound) {
@@ -106,6 +107,8 @@ TEST(NsisScript, WritesTheUninstallEntryWithTheQuotedCommand) {
            "  WriteRegStr " + key + " \"DisplayName\" \"Say $\\\"hi$\\\" & $$HOME\"\n",
            "  WriteRegStr " + key + " \"UninstallString\" $Uninstall\n",
            "  WriteRegStr " + key + " \"DisplayIcon\" \"$Folder\\Sea Life.scr\"\n",
+           "  WriteRegStr " + key + " \"DisplayVersion\" \"" SAVER_VERSION "\"\n",
+           "  SectionGetSize 0 $0\n  WriteRegDWORD " + key + " \"EstimatedSize\" $0\n",
            "  WriteRegStr " + key + " \"Publisher\" \"Example Ltd.\"\n",
            "  WriteRegStr " + key + " \"URLInfoAbout\" \"https://example.org/?a=1&b=2\"\n",
            "  WriteRegDWORD " + key + " \"NoModify\" 1\n",
@@ -122,6 +125,31 @@ TEST(NsisScript, WritesTheUninstallEntryWithTheQuotedCommand) {
   EXPECT_LT(script.find("\"UninstallString\" $Uninstall"), script.find("File \"/oname="));
 }
 
+TEST(NsisScript, ShowsAFirstPageThatNamesTheSaverAndItsAuthorAndALastPage) {
+  const std::string script = NsisScript(Saver("Ocean"));
+  const std::string welcome =
+      "LangString WelcomeText ${LANG_ENGLISH} \"This installs the screen saver $\\\"Say $\\\"hi$\\\" & $$HOME$\\\" by "
+      "Example Ltd. on this computer.$\\r$\\n$\\r$\\n(c) 2026 $$R0$\\r$\\nhttps://example.org/?a=1&b=2$\\r$\\n$\\r$\\n"
+      "Click Install to install it, or Cancel to leave this computer as it is.\"\n";
+  EXPECT_NE(script.find(welcome), std::string::npos) << script;
+  const size_t pages[] = {script.find("!insertmacro MUI_PAGE_WELCOME\n"), script.find("!insertmacro MUI_PAGE_INSTFILES\n"),
+                          script.find("!insertmacro MUI_PAGE_FINISH\n"), script.find("!insertmacro MUI_LANGUAGE")};
+  EXPECT_TRUE(std::is_sorted(std::begin(pages), std::end(pages)) && pages[3] != std::string::npos);
+  EXPECT_NE(script.find("!define MUI_ICON \"saver.ico\"\n"), std::string::npos);
+  EXPECT_NE(script.find("Installing it again keeps the settings you chose for it."), std::string::npos);
+
+  // Without an author's texts the page says no more than the saver's name.
+  const std::string bare = NsisScript({"Ocean", "Ocean", "", "", std::nullopt, ""});
+  EXPECT_NE(bare.find("\"This installs the screen saver $\\\"Ocean$\\\" on this computer.$\\r$\\n$\\r$\\nClick Install"),
+            std::string::npos);
+}
+
+TEST(NsisScript, KeepsTheUsersChoicesAroundTheNewSettingsFile) {
+  const std::string script = NsisScript(Saver("Ocean"));
+  EXPECT_NE(script.find("  Call ReadChoices\n  File \"/oname=Ocean.epc\" \"saver.epc\"\n  Call WriteChoices\n"),
+            std::string::npos);
+}
+
 TEST(NsisScript, AcceptsOnlyTheSaversOwnFilesOfAnEarlierInstall) {
   const std::string script = NsisScript(Saver("Ocean"));
   for (const char* ext : {".scr", ".epc", ".epi", ".mp3", ".wav", ".mid", ".rmi"}) {
@@ -132,7 +160,7 @@ TEST(NsisScript, AcceptsOnlyTheSaversOwnFilesOfAnEarlierInstall) {
 }
 
 TEST(NsisScript, LeavesOutEmptyValuesAndAbsentSound) {
-  const std::string script = NsisScript({"Ocean", "Ocean", "", "", std::nullopt});
+  const std::string script = NsisScript({"Ocean", "Ocean", "", "", std::nullopt, ""});
   EXPECT_EQ(script.find("\"Publisher\""), std::string::npos);
   EXPECT_EQ(script.find("\"URLInfoAbout\""), std::string::npos);
   EXPECT_EQ(Count(script, "  File \""), 4);
