@@ -62,6 +62,13 @@ bool IsIconFile(const fs::path& file) {
   return in.read(head.data(), head.size()) && head == std::array<char, 4>{0, 0, 1, 0};
 }
 
+// Whether the file begins as a Windows bitmap does.
+bool IsBitmapFile(const fs::path& file) {
+  std::array<char, 2> head{};
+  std::ifstream in(file, std::ios::binary);
+  return in.read(head.data(), head.size()) && head == std::array<char, 2>{'B', 'M'};
+}
+
 fs::path RequireWindowsFile(const fs::path& folder, const char* name, bool defaultFolder, bool (*isRight)(const fs::path&),
                             const char* what) {
   const fs::path file = folder / name;
@@ -153,6 +160,8 @@ int RunInstaller(const std::string& saver, const std::string& output, const std:
   const fs::path saverremove = RequireWindowsProgram(programs, "saverremove.exe", programsOption.empty());
   const fs::path icon = RequireWindowsFile(programs, "slidesaver.ico", programsOption.empty(), IsIconFile,
                                            "icon of the Windows programs");
+  const fs::path side = RequireWindowsFile(programs, "slidesaver-installer.bmp", programsOption.empty(), IsBitmapFile,
+                                           "bitmap of the installer's pages");
   const std::string settingsFile = ChangeFileExt(saver, ".epc");
   if (!FileExists(settingsFile)) throw std::runtime_error("no saver at " + saver + ": its settings file " + settingsFile + " is missing");
   const WindowsSaver content = SaverOf(name, ReadSettingsFile(settingsFile));
@@ -161,6 +170,7 @@ int RunInstaller(const std::string& saver, const std::string& output, const std:
   stage.Add(slidesaver, kInstallerSaverProgram);
   stage.Add(saverremove, kInstallerRemoveProgram);
   stage.Add(icon, kInstallerIcon);
+  stage.Add(side, kInstallerSide);
   std::vector<std::pair<std::string, std::string>> files = {{ChangeFileExt(saver, ".epc"), kInstallerSettings},
                                                             {ChangeFileExt(saver, ".epi"), kInstallerPack}};
   if (content.soundExtension) {
@@ -194,8 +204,8 @@ void AddInstallerCommand(CLI::App& app, int& exitCode) {
   installer->add_option("SAVER", *saver, "The saver program's path as it is started (dir/Ocean or dir/Ocean.scr)")->required();
   installer->add_option("-o,--output", *output, "The installer to write (NAME-setup.exe)")->required();
   installer->add_option("--programs", *programs,
-                        "The folder of the 32-bit Windows programs slidesaver.scr and saverremove.exe and of their "
-                        "icon slidesaver.ico, the installer's own (by default "
+                        "The folder of the 32-bit Windows programs slidesaver.scr and saverremove.exe, of their "
+                        "icon slidesaver.ico and of the installer pages' picture slidesaver-installer.bmp (by default "
                         "build-win32/bin in the build tree, share/slidesaver/windows once installed)");
   installer->footer(
       "Writes an NSIS script and runs makensis (Debian's package nsis). The installer asks for\n"

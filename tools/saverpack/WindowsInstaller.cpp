@@ -107,6 +107,7 @@ ShowInstDetails show
 ; reinstall keeps. A silent install (/S) shows none of them.
 !define MUI_ICON "{{ICON}}"
 !define MUI_UNICON "{{ICON}}"  ; no uninstaller: else its default icon would join the group
+!define MUI_WELCOMEFINISHPAGE_BITMAP "{{SIDE}}"
 !define MUI_WELCOMEPAGE_TITLE "$(WelcomeTitle)"
 !define MUI_WELCOMEPAGE_TEXT "$(WelcomeText)"
 !insertmacro MUI_PAGE_WELCOME
@@ -361,6 +362,7 @@ std::string NsisScript(const WindowsSaver& saver) {
                           {"DISPLAY_AMP", NsisEscaped(DoubledAmpersands(saver.displayName))},
                           {"OUTPUT", kInstallerOutput},
                           {"ICON", kInstallerIcon},
+                          {"SIDE", kInstallerSide},
                           {"REMOVE", kInstallerRemoveProgram},
                           {"KEY", key},
                           {"OWN_FILE_TESTS", ownFileTests},

@@ -20,6 +20,7 @@ struct WindowsSaver {
 inline constexpr char kInstallerSaverProgram[] = "slidesaver.scr";
 inline constexpr char kInstallerRemoveProgram[] = "saverremove.exe";
 inline constexpr char kInstallerIcon[] = "saver.ico";  // the product's icon, the installer's own
+inline constexpr char kInstallerSide[] = "side.bmp";   // beside the first and last pages
 inline constexpr char kInstallerSettings[] = "saver.epc";
 inline constexpr char kInstallerPack[] = "saver.epi";
 // The sound is "saver" followed by its extension.
