@@ -88,6 +88,8 @@ class InstallerUnderWine(unittest.TestCase):
         demo = os.path.join(self.dir, "Demo")
         for source, staged in [(os.path.join(WIN_BIN, "slidesaver.scr"), "slidesaver.scr"),
                                (os.path.join(WIN_BIN, "saverremove.exe"), "saverremove.exe"),
+                               (os.path.join(WIN_BIN, "slidesaver.ico"), "saver.ico"),
+                               (os.path.join(WIN_BIN, "slidesaver-installer.bmp"), "side.bmp"),
                                (demo + ".epc", "saver.epc"), (demo + ".epi", "saver.epi"), (demo + ".wav", "saver.wav")]:
             os.symlink(source, os.path.join(stage, staged))
         script = subprocess.run([os.path.join(os.path.dirname(SAVERPACK), "nsis_script_probe"), name], check=True,

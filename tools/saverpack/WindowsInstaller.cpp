@@ -109,6 +109,7 @@ ShowInstDetails show
 !define MUI_UNICON "{{ICON}}"  ; no uninstaller: else its default icon would join the group
 !define MUI_WELCOMEFINISHPAGE_BITMAP "{{SIDE}}"
 !define MUI_WELCOMEPAGE_TITLE "$(WelcomeTitle)"
+!define MUI_WELCOMEPAGE_TITLE_3LINES  ; room for a long name
 !define MUI_WELCOMEPAGE_TEXT "$(WelcomeText)"
 !insertmacro MUI_PAGE_WELCOME
 !insertmacro MUI_PAGE_INSTFILES
