@@ -32,7 +32,7 @@ install(FILES ${CMAKE_BINARY_DIR}/demo-link/Demo DESTINATION ${SAVER_DEMO_DESTIN
 # the package is made, so that no empty folder comes along without them).
 include(${CMAKE_CURRENT_LIST_DIR}/WindowsPrograms.cmake)
 install(CODE "
-  foreach(program slidesaver.scr saverremove.exe)
+  foreach(program slidesaver.scr saverremove.exe slidesaver.ico slidesaver-installer.bmp)
     if(EXISTS \"${SAVER_WINDOWS_PROGRAMS}/\${program}\")
       file(INSTALL \"${SAVER_WINDOWS_PROGRAMS}/\${program}\"
            DESTINATION \"\${CMAKE_INSTALL_PREFIX}/${SAVER_WINDOWS_PROGRAMS_DESTINATION}\"

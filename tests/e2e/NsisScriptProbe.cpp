@@ -12,6 +12,6 @@ int main(int argc, char** argv) {
     return 2;
   }
   const std::string name = argv[1];
-  std::fputs(NsisScript({name, name, "", "", ".wav"}).c_str(), stdout);
+  std::fputs(NsisScript({name, name, "", "", ".wav", ""}).c_str(), stdout);
   return 0;
 }

@@ -10,7 +10,11 @@
 //   close             the current window's close box
 //   gone              waits (60 s at most) until the current window is gone or hidden
 //   client            prints "client W H", the current window's client area
+//   controls          prints "control CLASS TEXT" for each visible control of the current
+//                     window, at any depth (line breaks of the text as \n)
 //   message           prints "message TEXT icon 0|1": the current message box
+//   icon FILE         prints "icon N LARGE SMALL": how many icons the shell finds in the
+//                     program FILE, and the sizes of the first one as it shows it
 //   host PROGRAM ARG  shows a window as the display-settings page does, starts
 //                     "PROGRAM ARG:<handle of a child of it>" and makes the page current;
 //                     "host-state" then prints whether the page is enabled, whether it owns
@@ -54,6 +58,28 @@ std::string Text(HWND window) {
   char text[1024] = {};
   GetWindowTextA(window, text, sizeof text);
   return text;
+}
+
+// The control's text as the control itself gives it: the system keeps no copy of a label's
+// text that another program could read.
+std::string ControlText(HWND window) {
+  char text[4096] = {};
+  DWORD_PTR length = 0;
+  SendMessageTimeoutA(window, WM_GETTEXT, sizeof text, reinterpret_cast<LPARAM>(text), SMTO_ABORTIFHUNG, 5000, &length);
+  return text;
+}
+
+BOOL CALLBACK PrintVisible(HWND window, LPARAM) {
+  if (!IsWindowVisible(window)) return TRUE;
+  char cls[64] = {};
+  GetClassNameA(window, cls, sizeof cls);
+  std::string text;
+  for (const char c : ControlText(window)) {
+    if (c == '\n') text += "\\n";
+    else if (c != '\r') text += c;
+  }
+  std::printf("control %s %s\n", cls, text.c_str());
+  return TRUE;
 }
 
 struct Search {
@@ -122,6 +148,27 @@ bool Host(const std::string& program, const std::string& argument) {
   return CreateProcessA(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &hosted) != FALSE;
 }
 
+int IconWidth(HICON icon) {
+  ICONINFO info{};
+  if (!icon || !GetIconInfo(icon, &info)) return 0;
+  BITMAP bitmap{};
+  GetObjectA(info.hbmColor ? info.hbmColor : info.hbmMask, sizeof bitmap, &bitmap);
+  if (info.hbmColor) DeleteObject(info.hbmColor);
+  DeleteObject(info.hbmMask);
+  return bitmap.bmWidth;
+}
+
+bool PrintIcon(const char* file) {
+  const UINT count = ExtractIconExA(file, -1, nullptr, nullptr, 0);
+  HICON largeIcon = nullptr;
+  HICON smallIcon = nullptr;
+  if (count > 0) ExtractIconExA(file, 0, &largeIcon, &smallIcon, 1);
+  std::printf("icon %u %d %d\n", count, IconWidth(largeIcon), IconWidth(smallIcon));
+  if (largeIcon) DestroyIcon(largeIcon);
+  if (smallIcon) DestroyIcon(smallIcon);
+  return true;
+}
+
 bool Run(const std::string& verb, const char* argument) {
   if (verb == "wait") {
     const bool found = WaitUntil([&] { return (current = FindVisible(argument)) != nullptr; });
@@ -135,12 +182,17 @@ bool Run(const std::string& verb, const char* argument) {
     return true;
   }
   if (verb == "key") return Key(argument);
+  if (verb == "icon") return PrintIcon(argument);
   if (verb == "close") return PostMessageA(current, WM_SYSCOMMAND, SC_CLOSE, 0) != FALSE;
   if (verb == "gone") return WaitUntil([] { return !IsWindow(current) || !IsWindowVisible(current); });
   if (verb == "client") {
     RECT r{};
     GetClientRect(current, &r);
     std::printf("client %ld %ld\n", r.right, r.bottom);
+    return true;
+  }
+  if (verb == "controls") {
+    EnumChildWindows(current, &PrintVisible, 0);
     return true;
   }
   if (verb == "message") {
@@ -177,7 +229,9 @@ bool Run(const std::string& verb, const char* argument) {
   return false;
 }
 
-bool TakesArgument(const std::string& verb) { return verb == "wait" || verb == "click" || verb == "key"; }
+bool TakesArgument(const std::string& verb) {
+  return verb == "wait" || verb == "click" || verb == "key" || verb == "icon";
+}
 
 }  // namespace
 

@@ -45,7 +45,7 @@ if [[ "$actual" != "$expected" ]]; then
 fi
 windows=$(dpkg-deb -c "$deb" | awk '$1 !~ /^d/ { print $6 }' | grep '/slidesaver/windows/' || true)
 while read -r file; do
-  [[ -z $file || $file =~ /windows/(slidesaver\.scr|saverremove\.exe)$ ]] || fail "unexpected $file"
+  [[ -z $file || $file =~ /windows/(slidesaver\.scr|saverremove\.exe|slidesaver\.ico|slidesaver-installer\.bmp)$ ]] || fail "unexpected $file"
 done <<<"$windows"
 
 # The control fields.

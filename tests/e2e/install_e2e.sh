@@ -190,6 +190,27 @@ in_world "$saverpack" install "$work/sea/Sea.scr" >/dev/null || fail "Sea.scr: i
 expect_eq "Sea: DisplayName is the name" "Sea" "$(cat "$data/$uninstall_key/Sea/DisplayName")"
 [[ -L $savers/Sea && -f $savers/Sea.wav ]] || fail "Sea: not installed under its base name"
 
+# Installing again keeps what the user chose in the settings dialog from a whole installed
+# record (FitToScreen to the transitions, and SoundOn of a saver with a sound) and takes
+# the rest from the new one; an installed file of another size is replaced whole.
+python3 - "$savers/Demo.epc" <<'EOF'
+import sys
+record = bytearray(open(sys.argv[1], "rb").read())
+record[75114:75140] = bytes(range(1, 27))  # FitToScreen .. Transitions[19]
+record[75141] ^= 1                         # SoundOn
+open(sys.argv[1], "wb").write(record)
+EOF
+cp "$savers/Demo.epc" "$work/chosen.epc"
+in_world "$saverpack" install "$demo" >/dev/null || fail "keep choices: install failed"
+python3 - "$work/chosen.epc" "$demo.epc" "$savers/Demo.epc" <<'EOF' || fail "keep choices: not the user's choices with the rest new"
+import sys
+chosen, new, got = (open(p, "rb").read() for p in sys.argv[1:])
+sys.exit(got != new[:75114] + chosen[75114:75140] + new[75140:75141] + chosen[75141:75142] + new[75142:])
+EOF
+truncate -s -1 "$savers/Demo.epc"
+in_world "$saverpack" install "$demo" >/dev/null || fail "short record: install failed"
+cmp -s "$demo.epc" "$savers/Demo.epc" || fail "short record: Demo.epc not replaced whole"
+
 # A sound file's extension in capitals is the saver's own, in any spelling, when it is
 # installed again and when another sound replaces it.
 new_world upper-case-sound

@@ -1,6 +1,7 @@
 // Any settings texts (Windows-1252, as the settings record holds them) in the Windows
 // installer's script: each uninstall value comes back whole from its NSIS string, which
-// neither ends early nor names a variable.
+// neither ends early nor names a variable, and so does the first page's text, with the
+// saver's name and the author's texts in it.
 #include <cstdint>
 #include <cstdlib>
 #include <optional>
@@ -55,7 +56,7 @@ std::optional<std::string_view> LineAfter(std::string_view script, std::string_v
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  std::vector<std::string> texts(3);
+  std::vector<std::string> texts(4);
   size_t field = 0;
   for (size_t i = 0; i < size && field < texts.size(); ++i) {
     if (data[i] == 0) {
@@ -64,7 +65,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       texts[field] += static_cast<char>(data[i]);
     }
   }
-  WindowsSaver saver{"Ocean", Cp1252ToUtf8(texts[0]), Cp1252ToUtf8(texts[1]), Cp1252ToUtf8(texts[2]), ".wav"};
+  WindowsSaver saver{"Ocean", Cp1252ToUtf8(texts[0]), Cp1252ToUtf8(texts[1]),
+                     Cp1252ToUtf8(texts[2]), ".wav", Cp1252ToUtf8(texts[3])};
   const std::string script = NsisScript(saver);
   const std::string key = "  WriteRegStr HKLM \"Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Ocean\" ";
   for (const auto& [value, text] : {std::pair{"\"DisplayName\" ", saver.displayName},
@@ -76,6 +78,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       continue;
     }
     if (!line || Unquoted(*line) != text) std::abort();
+  }
+  const std::optional<std::string_view> welcome = LineAfter(script, "LangString WelcomeText ${LANG_ENGLISH} ");
+  const std::optional<std::string> page = welcome ? Unquoted(*welcome) : std::nullopt;
+  if (!page) std::abort();
+  for (const std::string* text : {&saver.displayName, &saver.publisher, &saver.url, &saver.copyright}) {
+    if (page->find(*text) == std::string::npos) std::abort();
   }
   return 0;
 }

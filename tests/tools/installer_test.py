@@ -26,6 +26,27 @@ def stand_in_program(path, machine=0x14C):
         f.write(dos + pe + os.path.basename(path).encode() + os.urandom(64))
 
 
+def stand_in_icon(path):
+    """An icon file of one 16-pixel image (a 32-bit bitmap and its mask), which makensis
+    takes as the installer's icon."""
+    image = struct.pack("<IiiHHIIiiII", 40, 16, 32, 1, 32, 0, 0, 0, 0, 0, 0) + b"\xc8\x78\x28\xff" * 256 + bytes(64)
+    with open(path, "wb") as f:
+        f.write(struct.pack("<HHH", 0, 1, 1) + struct.pack("<BBBBHHII", 16, 16, 0, 0, 1, 32, len(image), 22) + image)
+
+
+def stand_in_side_picture(path):
+    """A bitmap file of one pixel, which makensis takes as the picture beside the pages."""
+    pixels = b"\x49\x59\x35\x00"
+    header = struct.pack("<IiiHHIIiiII", 40, 1, 1, 1, 24, 0, len(pixels), 0, 0, 0, 0)
+    with open(path, "wb") as f:
+        f.write(b"BM" + struct.pack("<IHHI", 14 + len(header) + len(pixels), 0, 0, 14 + len(header)) + header + pixels)
+
+
+def stand_in_pictures(folder):
+    stand_in_icon(os.path.join(folder, "slidesaver.ico"))
+    stand_in_side_picture(os.path.join(folder, "slidesaver-installer.bmp"))
+
+
 def read(path):
     with open(path, "rb") as f:
         return f.read()
@@ -40,6 +61,7 @@ class Installer(unittest.TestCase):
         os.mkdir(cls.programs)
         for program in ("slidesaver.scr", "saverremove.exe"):
             stand_in_program(os.path.join(cls.programs, program))
+        stand_in_pictures(cls.programs)
 
     @classmethod
     def tearDownClass(cls):
@@ -121,6 +143,22 @@ class Installer(unittest.TestCase):
         self.assertIn("slidesaver.scr is no 32-bit Windows program", proc.stderr)
         self.assertFalse(os.path.exists(out))
 
+        # The programs without a picture of theirs, then with a file of that name that is none.
+        for picture, what in (("slidesaver.ico", "icon"), ("slidesaver-installer.bmp", "bitmap")):
+            folder = tempfile.mkdtemp(dir=self.dir)
+            for name in os.listdir(self.programs):
+                if name != picture:
+                    shutil.copy(os.path.join(self.programs, name), folder)
+            proc, out = self.installer(saver, "--programs", folder)
+            self.assertEqual(proc.returncode, 1)
+            self.assertIn(os.path.join(folder, picture) + " is missing", proc.stderr)
+            with open(os.path.join(folder, picture), "wb") as f:
+                f.write(b"\x89PNG\r\n\x1a\n")
+            proc, out = self.installer(saver, "--programs", folder)
+            self.assertEqual(proc.returncode, 1)
+            self.assertIn(f"{picture} is no {what}", proc.stderr)
+            self.assertFalse(os.path.exists(out))
+
         proc, out = self.installer(os.path.join(self.dir, "Absent"), "--programs", self.programs)
         self.assertEqual(proc.returncode, 1)
         self.assertIn("Absent.epc is missing", proc.stderr)
@@ -133,6 +171,7 @@ class Installer(unittest.TestCase):
         os.makedirs(shared)
         for program in ("slidesaver.scr", "saverremove.exe"):
             stand_in_program(os.path.join(shared, program))
+        stand_in_pictures(shared)
         proc, out = self.installer(os.path.join(self.dir, "Demo"), program=os.path.join(prefix, "bin", "saverpack"))
         self.assertEqual(proc.returncode, 0, proc.stderr)
         files = self.contents(out)

@@ -4,7 +4,10 @@ the real 32-bit programs: a silent install into the system folder and its uninst
 entry (read with Wine's reg), the saver started from there, the saver made the current
 one, its removal through the UninstallString confirmed with xdotool, and the installs
 that the installer refuses because the removal would delete files that are not the
-saver's.
+saver's. Its first page, read and cancelled by dialog_driver.exe, a reinstall that keeps
+what the user chose in the settings dialog, and the product's icon in the programs, the
+installer and the uninstall entry (the resources read with icoutils' wrestool and icotool,
+and as the shell extracts them).
 
 Usage: win32_installer_test.py LINUX_SAVERPACK WINE_RUN WINDOWS_BIN_DIR WINE_PREFIX
 The prefix is a 32-bit one (scripts/test-win32 makes it new for every run); the display
@@ -23,8 +26,15 @@ from wine_support import DESKTOP, UNINSTALL, reg_values, screenshot, start, visi
 
 SAVERPACK = WIN_BIN = PREFIX = None
 SYSTEM = None  # the prefix's system folder
-LIST = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools", "saverpack",
-                    "windows-system-files.txt")
+ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..")
+LIST = os.path.join(ROOT, "tools", "saverpack", "windows-system-files.txt")
+# Where the settings dialog's choices lie in the settings record.
+FIT_TO_SCREEN, HAS_SOUND, SOUND_ON, SHOW_TITLE = 75114, 75140, 75141, 75147
+
+
+def product_version():
+    with open(os.path.join(ROOT, "CMakeLists.txt"), encoding="utf-8") as f:
+        return re.search(r"project\(slidesaver VERSION ([0-9.]+)", f.read()).group(1)
 
 
 def system_folder():
@@ -78,6 +88,8 @@ class InstallerUnderWine(unittest.TestCase):
         demo = os.path.join(self.dir, "Demo")
         for source, staged in [(os.path.join(WIN_BIN, "slidesaver.scr"), "slidesaver.scr"),
                                (os.path.join(WIN_BIN, "saverremove.exe"), "saverremove.exe"),
+                               (os.path.join(WIN_BIN, "slidesaver.ico"), "saver.ico"),
+                               (os.path.join(WIN_BIN, "slidesaver-installer.bmp"), "side.bmp"),
                                (demo + ".epc", "saver.epc"), (demo + ".epi", "saver.epi"), (demo + ".wav", "saver.wav")]:
             os.symlink(source, os.path.join(stage, staged))
         script = subprocess.run([os.path.join(os.path.dirname(SAVERPACK), "nsis_script_probe"), name], check=True,
@@ -128,10 +140,17 @@ class InstallerUnderWine(unittest.TestCase):
                              ("saverremove.exe", os.path.join(WIN_BIN, "saverremove.exe"))]:
             self.assertEqual(files.get(name), read(source), name)
         folder = "C:\\windows\\system32"
-        self.assertEqual(reg_values(UNINSTALL + r"\OceanWaves"), {
+        values = reg_values(UNINSTALL + r"\OceanWaves")
+        kind, size = values.pop("EstimatedSize")
+        installed = sum(len(files[name]) for name in ("oceanwaves.scr", "oceanwaves.epc", "oceanwaves.epi",
+                                                        "oceanwaves.wav", "saverremove.exe"))
+        self.assertEqual(kind, "REG_DWORD")
+        self.assertAlmostEqual(int(size, 16), installed / 1024, delta=5, msg="EstimatedSize in KB")
+        self.assertEqual(values, {
             "DisplayName": ("REG_SZ", "Ocean Waves"),
             "UninstallString": ("REG_SZ", f'"{folder}\\saverremove.exe" "OceanWaves"'),
             "DisplayIcon": ("REG_SZ", f"{folder}\\OceanWaves.scr"),
+            "DisplayVersion": ("REG_SZ", product_version()),
             "Publisher": ("REG_SZ", "Demo Pictures Ltd."),
             "URLInfoAbout": ("REG_SZ", "https://example.org/savers"),
             "NoModify": ("REG_DWORD", "0x1"),
@@ -194,6 +213,82 @@ class InstallerUnderWine(unittest.TestCase):
         finally:
             os.unlink(path)
             wine("reg", "delete", key, "/f")
+
+    def test_4_the_first_page_names_the_saver_and_cancel_installs_nothing(self):
+        installer = self.installer(self.saver("Welcome", "Welcome Sights"))
+        before = system_folder()
+        proc = start(winpath(installer))
+        try:
+            result = wine(os.path.join(WIN_BIN, "dialog_driver.exe"), "wait", "Welcome Sights Setup", "controls",
+                          "click", "Cancel", "gone", timeout=300)
+            self.assertEqual(result.returncode, 0, result.stdout)
+            controls = re.findall(r"^control (\S+) (.*)$", result.stdout.replace("\r", ""), re.M)
+            buttons = {text.replace("&", "") for cls, text in controls if cls == "Button"}
+            self.assertLessEqual({"Install", "Cancel"}, buttons, controls)
+            self.assertTrue(any('"Welcome Sights" by Demo Pictures Ltd.' in text for _, text in controls), controls)
+            self.assertEqual(proc.wait(60), 1, "a cancelled install ends with 1")
+        finally:
+            if proc.poll() is None:
+                proc.kill()
+        self.assertEqual(system_folder(), before, "a cancelled install changed the system folder")
+        self.assertIsNone(reg_values(UNINSTALL + r"\Welcome"))
+
+    def test_5_a_reinstall_keeps_the_choices_of_the_settings_dialog(self):
+        saver = self.saver("Keeper", "Keeper")
+        installer = self.installer(saver)
+        installed = os.path.join(SYSTEM, "Keeper.epc")
+        new = read(saver + ".epc")
+
+        def install_over(record):
+            if record is not None:
+                with open(installed, "wb") as f:
+                    f.write(record)
+            proc = wine(winpath(installer), "/S")
+            self.assertEqual(proc.returncode, 0, proc.stderr[-2000:])
+            return read(installed)
+
+        self.assertEqual(install_over(None), new)
+        # As the settings dialog leaves them: image size, interval, order, transitions and
+        # the sound switch; ShowTitle stands for the rest, which comes from the new file.
+        # SoundOn is a choice only where the installed saver has a sound.
+        for has_sound in (1, 0):
+            chosen = bytearray(new)
+            chosen[FIT_TO_SCREEN:HAS_SOUND] = bytes(range(1, 27))
+            chosen[HAS_SOUND] = has_sound
+            chosen[SOUND_ON] ^= 1
+            chosen[SHOW_TITLE] ^= 1
+            sound_on = chosen[SOUND_ON] if has_sound else new[SOUND_ON]
+            expected = new[:FIT_TO_SCREEN] + chosen[FIT_TO_SCREEN:HAS_SOUND] + new[HAS_SOUND:SOUND_ON] + \
+                bytes([sound_on]) + new[SOUND_ON + 1:]
+            self.assertEqual(install_over(bytes(chosen)), expected, f"HasSound {has_sound}")
+        # A settings file that is no whole record is replaced whole.
+        for broken in (bytes(chosen[:-1]), bytes(chosen) + b"\0"):
+            self.assertEqual(install_over(broken), new, f"{len(broken)} bytes")
+
+    def icon_sizes(self, program):
+        """The sizes of the program's first icon group, by its resources."""
+        out = tempfile.mkdtemp(dir=self.dir)
+        subprocess.run(["wrestool", "--extract", "--type=group_icon", "--output", out, program], check=True,
+                       capture_output=True)
+        groups = sorted(os.listdir(out))
+        self.assertTrue(groups, f"{program} has no icon")
+        listing = subprocess.run(["icotool", "--list", os.path.join(out, groups[0])], check=True, capture_output=True,
+                                 text=True).stdout
+        return sorted(int(size) for size in re.findall(r"--width=(\d+)", listing))
+
+    def test_6_the_programs_and_the_installer_show_the_products_icon(self):
+        installer = self.installer(self.saver("Iconic", "Iconic"))
+        for program in ("slidesaver.scr", "saverremove.exe"):
+            self.assertEqual(self.icon_sizes(os.path.join(WIN_BIN, program)), [16, 32, 48, 256], program)
+        self.assertEqual(self.icon_sizes(installer), [16, 32, 48, 256], "the installer's icon")
+        proc = wine(winpath(installer), "/S")
+        self.assertEqual(proc.returncode, 0, proc.stderr[-2000:])
+        # The list of installed programs shows the icon that DisplayIcon names.
+        shown = reg_values(UNINSTALL + r"\Iconic")["DisplayIcon"][1]
+        result = wine(os.path.join(WIN_BIN, "dialog_driver.exe"), "icon", shown, "icon", winpath(installer))
+        self.assertEqual(result.returncode, 0, result.stdout)
+        self.assertEqual(re.findall(r"^icon (\d+) (\d+) (\d+)", result.stdout.replace("\r", ""), re.M),
+                         [("1", "32", "16")] * 2, result.stdout)
 
 
 if __name__ == "__main__":

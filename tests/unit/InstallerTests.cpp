@@ -1,9 +1,16 @@
-// The Windows installer's script as saverpack writes it, and the names it refuses.
+// The Windows installer's script as saverpack writes it, the names it refuses, and the
+// user's choices that installing a saver again keeps.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
+#include <iterator>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "SaverInstall.h"
+#include "TempDir.h"
 #include "WindowsInstaller.h"
 
 namespace {
@@ -70,7 +77,7 @@ TEST(StandardSystemFile, MatchesAsTheUninstallerDoes) {
 }
 
 WindowsSaver Saver(const std::string& name) {
-  return {name, "Say \"hi\" & $HOME", "Example Ltd.", "https://example.org/?a=1&b=2", ".WAV"};
+  return {name, "Say \"hi\" & $HOME", "Example Ltd.", "https://example.org/?a=1&b=2", ".WAV", "(c) 2026 $R0"};
 }
 
 TEST(NsisScript, EmbedsTheSaverUnderItsNameAndDeletesAnEarlierSound) {
@@ -100,6 +107,8 @@ TEST(NsisScript, WritesTheUninstallEntryWithTheQuotedCommand) {
            "  WriteRegStr " + key + " \"DisplayName\" \"Say $\\\"hi$\\\" & $$HOME\"\n",
            "  WriteRegStr " + key + " \"UninstallString\" $Uninstall\n",
            "  WriteRegStr " + key + " \"DisplayIcon\" \"$Folder\\Sea Life.scr\"\n",
+           "  WriteRegStr " + key + " \"DisplayVersion\" \"" SAVER_VERSION "\"\n",
+           "  SectionGetSize 0 $0\n  WriteRegDWORD " + key + " \"EstimatedSize\" $0\n",
            "  WriteRegStr " + key + " \"Publisher\" \"Example Ltd.\"\n",
            "  WriteRegStr " + key + " \"URLInfoAbout\" \"https://example.org/?a=1&b=2\"\n",
            "  WriteRegDWORD " + key + " \"NoModify\" 1\n",
@@ -116,6 +125,31 @@ TEST(NsisScript, WritesTheUninstallEntryWithTheQuotedCommand) {
   EXPECT_LT(script.find("\"UninstallString\" $Uninstall"), script.find("File \"/oname="));
 }
 
+TEST(NsisScript, ShowsAFirstPageThatNamesTheSaverAndItsAuthorAndALastPage) {
+  const std::string script = NsisScript(Saver("Ocean"));
+  const std::string welcome =
+      "LangString WelcomeText ${LANG_ENGLISH} \"This installs the screen saver $\\\"Say $\\\"hi$\\\" & $$HOME$\\\" by "
+      "Example Ltd. on this computer.$\\r$\\n$\\r$\\n(c) 2026 $$R0$\\r$\\nhttps://example.org/?a=1&b=2$\\r$\\n$\\r$\\n"
+      "Click Install to install it, or Cancel to leave this computer as it is.\"\n";
+  EXPECT_NE(script.find(welcome), std::string::npos) << script;
+  const size_t pages[] = {script.find("!insertmacro MUI_PAGE_WELCOME\n"), script.find("!insertmacro MUI_PAGE_INSTFILES\n"),
+                          script.find("!insertmacro MUI_PAGE_FINISH\n"), script.find("!insertmacro MUI_LANGUAGE")};
+  EXPECT_TRUE(std::is_sorted(std::begin(pages), std::end(pages)) && pages[3] != std::string::npos);
+  EXPECT_NE(script.find("!define MUI_ICON \"saver.ico\"\n"), std::string::npos);
+  EXPECT_NE(script.find("Installing it again keeps the settings you chose for it."), std::string::npos);
+
+  // Without an author's texts the page says no more than the saver's name.
+  const std::string bare = NsisScript({"Ocean", "Ocean", "", "", std::nullopt, ""});
+  EXPECT_NE(bare.find("\"This installs the screen saver $\\\"Ocean$\\\" on this computer.$\\r$\\n$\\r$\\nClick Install"),
+            std::string::npos);
+}
+
+TEST(NsisScript, KeepsTheUsersChoicesAroundTheNewSettingsFile) {
+  const std::string script = NsisScript(Saver("Ocean"));
+  EXPECT_NE(script.find("  Call ReadChoices\n  File \"/oname=Ocean.epc\" \"saver.epc\"\n  Call WriteChoices\n"),
+            std::string::npos);
+}
+
 TEST(NsisScript, AcceptsOnlyTheSaversOwnFilesOfAnEarlierInstall) {
   const std::string script = NsisScript(Saver("Ocean"));
   for (const char* ext : {".scr", ".epc", ".epi", ".mp3", ".wav", ".mid", ".rmi"}) {
@@ -126,11 +160,56 @@ TEST(NsisScript, AcceptsOnlyTheSaversOwnFilesOfAnEarlierInstall) {
 }
 
 TEST(NsisScript, LeavesOutEmptyValuesAndAbsentSound) {
-  const std::string script = NsisScript({"Ocean", "Ocean", "", "", std::nullopt});
+  const std::string script = NsisScript({"Ocean", "Ocean", "", "", std::nullopt, ""});
   EXPECT_EQ(script.find("\"Publisher\""), std::string::npos);
   EXPECT_EQ(script.find("\"URLInfoAbout\""), std::string::npos);
   EXPECT_EQ(Count(script, "  File \""), 4);
   EXPECT_EQ(Count(script, "  Delete \"$Folder\\Ocean."), 4);
+}
+
+// Installed bytes are 0xAA, new ones 0xBB: where each byte of the result came from shows.
+TEST(KeepUserChoices, KeepsTheDialogsFieldsOfAWholeInstalledRecordOnly) {
+  constexpr size_t kRecord = sizeof(TSaverSettings);
+  constexpr size_t kHasSound = offsetof(TSaverSettings, HasSound);
+  constexpr size_t kSoundOn = offsetof(TSaverSettings, SoundOn);
+  struct Case {
+    const char* what;
+    std::optional<size_t> installedSize;  // none: no installed file
+    size_t freshSize;
+    uint8_t installedHasSound;
+    bool keepsRun;
+    bool keepsSoundOn;
+  };
+  const std::vector<Case> cases = {
+      {"whole, with a sound", kRecord, kRecord, 1, true, true},
+      {"whole, without a sound: its SoundOn was no choice", kRecord, kRecord, 0, true, false},
+      {"one byte short", kRecord - 1, kRecord, 1, false, false},
+      {"one byte long", kRecord + 1, kRecord, 1, false, false},
+      {"empty", 0, kRecord, 1, false, false},
+      {"none installed", std::nullopt, kRecord, 1, false, false},
+      {"a new file that is no whole record", kRecord, kRecord - 1, 1, false, false},
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    if (c.installedSize) {
+      std::vector<uint8_t> installed(*c.installedSize, 0xAA);
+      if (installed.size() > kHasSound) installed[kHasSound] = c.installedHasSound;
+      dir.Write("installed.epc", installed);
+    }
+    const std::vector<uint8_t> fresh(c.freshSize, 0xBB);
+    dir.Write("new.epc", fresh);
+    std::vector<uint8_t> expected = fresh;
+    if (c.keepsRun) std::fill_n(expected.begin() + kUserChoicesOffset, kUserChoicesSize, 0xAA);
+    if (c.keepsSoundOn) expected[kSoundOn] = 0xAA;
+
+    std::error_code ec;
+    EXPECT_EQ(KeepUserChoices(dir.File("installed.epc"), dir.File("new.epc"), ec), c.keepsRun) << c.what;
+    EXPECT_FALSE(ec) << c.what;
+    EXPECT_EQ(TempDir::Read(dir.File("new.epc")), expected) << c.what;
+  }
+  // The run is FitToScreen, IntervalSeconds, Sequential and the twenty Transitions.
+  EXPECT_EQ(kUserChoicesOffset, 75114u);
+  EXPECT_EQ(kUserChoicesSize, 26u);
 }
 
 }  // namespace

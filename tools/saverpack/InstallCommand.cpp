@@ -62,12 +62,14 @@ std::string SettingText(const std::string& fixedText) { return Cp1252ToUtf8(fixe
 
 struct CopiedFile {
   std::string source;
-  std::string target;  // the name in the saver folder
+  std::string target;             // the name in the saver folder
+  bool keepsUserChoices = false;  // the settings file, where an earlier install's choices stay
 };
 
 // The saver's files as `saverpack install` copies them.
 std::vector<CopiedFile> SaverFiles(const std::string& saver, const std::string& name, const TSaverSettings& settings) {
-  std::vector<CopiedFile> files = {{ChangeFileExt(saver, ".epc"), name + ".epc"}, {ChangeFileExt(saver, ".epi"), name + ".epi"}};
+  std::vector<CopiedFile> files = {{ChangeFileExt(saver, ".epc"), name + ".epc", true},
+                                   {ChangeFileExt(saver, ".epi"), name + ".epi"}};
   if (const std::optional<std::string> ext = SoundExtension(settings)) files.push_back({ChangeFileExt(saver, *ext), name + *ext});
   for (const CopiedFile& f : files) {
     if (!FileExists(f.source)) throw std::runtime_error("the saver's file " + f.source + " is missing");
@@ -122,18 +124,22 @@ fs::path TemporaryPath(const fs::path& folder, const std::string& name) {
   return folder / ("." + name + ".saverpack-" + std::to_string(::getpid()));
 }
 
-// Copies the file into the folder under its new name, replacing an earlier one at once.
-void InstallFile(const CopiedFile& file, const fs::path& folder) {
+// Copies the file into the folder under its new name, replacing an earlier one at once;
+// true when it kept the user's choices of the earlier settings file.
+bool InstallFile(const CopiedFile& file, const fs::path& folder) {
   const fs::path temp = TemporaryPath(folder, file.target);
   std::error_code ec;
+  bool kept = false;
   fs::copy_file(file.source, temp, fs::copy_options::overwrite_existing, ec);
   if (!ec) fs::permissions(temp, fs::perms::owner_read | fs::perms::owner_write, fs::perm_options::add, ec);
+  if (!ec && file.keepsUserChoices) kept = KeepUserChoices(folder / file.target, temp, ec);
   if (!ec) fs::rename(temp, folder / file.target, ec);
   if (ec) {
     const std::string why = ec.message();
     fs::remove(temp, ec);
     throw std::runtime_error("cannot copy " + file.source + " to " + (folder / file.target).string() + ": " + why);
   }
+  return kept;
 }
 
 // Makes (or replaces) the link in the folder.
@@ -253,9 +259,10 @@ int RunInstall(const std::string& saver) {
 
   std::vector<fs::path> installed = {folder / name};
   for (const CopiedFile& file : files) {
-    InstallFile(file, folder);
+    const bool kept = InstallFile(file, folder);
     installed.push_back(folder / file.target);
-    std::printf("copied %s\n", (folder / file.target).string().c_str());
+    std::printf("copied %s%s\n", (folder / file.target).string().c_str(),
+                kept ? " (keeping the choices made in the settings dialog)" : "");
   }
   RemoveWhatIsLeftOfAnEarlierInstall(folder, name, installed);
   InstallLink(slidesaver, folder, name);
@@ -322,7 +329,9 @@ void AddInstallCommands(CLI::App& app, int& exitCode) {
       "~/.xscreensaver.slidesaver.bak). Without that file it prints the line to add. It refuses\n"
       "while XScreenSaver's settings program (xscreensaver-settings) runs: it would write its own\n"
       "list over the new one.\n"
-      "Installing again replaces the saver's files. The name must be a plain file name without a\n"
+      "Installing again replaces the saver's files; in the settings file it keeps what the user\n"
+      "chose in the settings dialog (image size, interval, order, transitions and, when the saver\n"
+      "had a sound, whether it plays) when the installed file is a whole record. The name must be a plain file name without a\n"
       "dot, and neither slidesaver nor saverremove. Remove the saver with\n"
       "\"saverpack uninstall NAME\" or the UninstallString (saverremove NAME).");
   install->callback([saver, &exitCode] { exitCode = RunInstall(*saver); });

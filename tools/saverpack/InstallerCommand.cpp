@@ -55,15 +55,34 @@ bool IsWin32Program(const fs::path& file) {
          pe[4] == 0x4C && pe[5] == 0x01;
 }
 
-fs::path RequireWindowsProgram(const fs::path& folder, const char* name, bool defaultFolder) {
-  const fs::path program = folder / name;
-  if (!fs::is_regular_file(program)) {
+// Whether the file begins as an icon file does: a reserved 0, then the type 1.
+bool IsIconFile(const fs::path& file) {
+  std::array<char, 4> head{};
+  std::ifstream in(file, std::ios::binary);
+  return in.read(head.data(), head.size()) && head == std::array<char, 4>{0, 0, 1, 0};
+}
+
+// Whether the file begins as a Windows bitmap does.
+bool IsBitmapFile(const fs::path& file) {
+  std::array<char, 2> head{};
+  std::ifstream in(file, std::ios::binary);
+  return in.read(head.data(), head.size()) && head == std::array<char, 2>{'B', 'M'};
+}
+
+fs::path RequireWindowsFile(const fs::path& folder, const char* name, bool defaultFolder, bool (*isRight)(const fs::path&),
+                            const char* what) {
+  const fs::path file = folder / name;
+  if (!fs::is_regular_file(file)) {
     throw std::runtime_error(
-        "the 32-bit Windows program " + program.string() + " is missing" +
+        std::string("the ") + what + " " + file.string() + " is missing" +
         (defaultFolder ? " (make it with scripts/build-win32, or name the programs' folder with --programs)" : ""));
   }
-  if (!IsWin32Program(program)) throw std::runtime_error(program.string() + " is no 32-bit Windows program");
-  return program;
+  if (!isRight(file)) throw std::runtime_error(file.string() + " is no " + what);
+  return file;
+}
+
+fs::path RequireWindowsProgram(const fs::path& folder, const char* name, bool defaultFolder) {
+  return RequireWindowsFile(folder, name, defaultFolder, IsWin32Program, "32-bit Windows program");
 }
 
 // A folder of its own for makensis, removed with what it holds.
@@ -123,8 +142,12 @@ void RunMakensis(const fs::path& script, const fs::path& log) {
 
 WindowsSaver SaverOf(const std::string& name, const TSaverSettings& settings) {
   const std::string displayName = Cp1252ToUtf8(FixedText(settings.SaverName));
-  return {name, displayName.empty() ? name : displayName, Cp1252ToUtf8(FixedText(settings.AuthorCompany)),
-          Cp1252ToUtf8(FixedText(settings.AuthorUrl)), SoundExtension(settings)};
+  return {name,
+          displayName.empty() ? name : displayName,
+          Cp1252ToUtf8(FixedText(settings.AuthorCompany)),
+          Cp1252ToUtf8(FixedText(settings.AuthorUrl)),
+          SoundExtension(settings),
+          Cp1252ToUtf8(FixedText(settings.AuthorCopyright))};
 }
 
 int RunInstaller(const std::string& saver, const std::string& output, const std::string& programsOption) {
@@ -135,6 +158,10 @@ int RunInstaller(const std::string& saver, const std::string& output, const std:
   const fs::path programs = programsOption.empty() ? DefaultWindowsPrograms() : fs::path(programsOption);
   const fs::path slidesaver = RequireWindowsProgram(programs, "slidesaver.scr", programsOption.empty());
   const fs::path saverremove = RequireWindowsProgram(programs, "saverremove.exe", programsOption.empty());
+  const fs::path icon = RequireWindowsFile(programs, "slidesaver.ico", programsOption.empty(), IsIconFile,
+                                           "icon of the Windows programs");
+  const fs::path side = RequireWindowsFile(programs, "slidesaver-installer.bmp", programsOption.empty(), IsBitmapFile,
+                                           "bitmap of the installer's pages");
   const std::string settingsFile = ChangeFileExt(saver, ".epc");
   if (!FileExists(settingsFile)) throw std::runtime_error("no saver at " + saver + ": its settings file " + settingsFile + " is missing");
   const WindowsSaver content = SaverOf(name, ReadSettingsFile(settingsFile));
@@ -142,6 +169,8 @@ int RunInstaller(const std::string& saver, const std::string& output, const std:
   StagingFolder stage;
   stage.Add(slidesaver, kInstallerSaverProgram);
   stage.Add(saverremove, kInstallerRemoveProgram);
+  stage.Add(icon, kInstallerIcon);
+  stage.Add(side, kInstallerSide);
   std::vector<std::pair<std::string, std::string>> files = {{ChangeFileExt(saver, ".epc"), kInstallerSettings},
                                                             {ChangeFileExt(saver, ".epi"), kInstallerPack}};
   if (content.soundExtension) {
@@ -175,16 +204,20 @@ void AddInstallerCommand(CLI::App& app, int& exitCode) {
   installer->add_option("SAVER", *saver, "The saver program's path as it is started (dir/Ocean or dir/Ocean.scr)")->required();
   installer->add_option("-o,--output", *output, "The installer to write (NAME-setup.exe)")->required();
   installer->add_option("--programs", *programs,
-                        "The folder of the 32-bit Windows programs slidesaver.scr and saverremove.exe (by default "
+                        "The folder of the 32-bit Windows programs slidesaver.scr and saverremove.exe, of their "
+                        "icon slidesaver.ico and of the installer pages' picture slidesaver-installer.bmp (by default "
                         "build-win32/bin in the build tree, share/slidesaver/windows once installed)");
   installer->footer(
       "Writes an NSIS script and runs makensis (Debian's package nsis). The installer asks for\n"
-      "administrator rights and puts NAME.scr (a copy of slidesaver.scr), NAME.epc, NAME.epi, the\n"
-      "sound and saverremove.exe into the 32-bit system folder (System32, or SysWOW64 on 64-bit\n"
-      "Windows), and writes the uninstall entry\n"
+      "administrator rights; its first page names the saver and its author (from the settings),\n"
+      "with Install and Cancel. It puts NAME.scr (a copy of slidesaver.scr), NAME.epc, NAME.epi,\n"
+      "the sound and saverremove.exe into the 32-bit system folder (System32, or SysWOW64 on\n"
+      "64-bit Windows), and writes the uninstall entry\n"
       "HKLM\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\NAME (DisplayName,\n"
-      "UninstallString \"<folder>\\saverremove.exe\" \"NAME\", DisplayIcon, Publisher, URLInfoAbout,\n"
-      "NoModify, NoRepair). At the end it offers to make the saver the current one. It refuses\n"
+      "UninstallString \"<folder>\\saverremove.exe\" \"NAME\", DisplayIcon, DisplayVersion,\n"
+      "EstimatedSize, Publisher, URLInfoAbout, NoModify, NoRepair). Installed again, it keeps what\n"
+      "the user chose in the settings dialog when the installed NAME.epc is a whole record, and\n"
+      "its last page says so. At the end it offers to make the saver the current one. It refuses\n"
       "to install when a file in the system folder that is no file of an earlier install of the\n"
       "saver has the saver's name (NAME or NAME.*): the saver's removal would delete it.\n"
       "Switches of the installer: /S installs silently (without making the saver current),\n"

@@ -1,5 +1,7 @@
 #include "SaverInstall.h"
 
+#include <array>
+#include <fstream>
 #include <stdexcept>
 
 #include "SaverRemoval.h"
@@ -35,3 +37,26 @@ std::optional<std::string> SoundExtension(const TSaverSettings& settings) {
 }
 
 std::filesystem::path ProgramFolder() { return std::filesystem::read_symlink("/proc/self/exe").parent_path(); }
+
+namespace {
+
+bool IsWholeSettingsRecord(const std::filesystem::path& file) {
+  std::error_code ec;
+  return std::filesystem::is_regular_file(file, ec) && std::filesystem::file_size(file, ec) == sizeof(TSaverSettings) && !ec;
+}
+
+}  // namespace
+
+bool KeepUserChoices(const std::filesystem::path& installed, const std::filesystem::path& fresh, std::error_code& ec) {
+  ec.clear();
+  if (!IsWholeSettingsRecord(installed) || !IsWholeSettingsRecord(fresh)) return false;
+  std::array<char, sizeof(TSaverSettings)> chosen;
+  if (!std::ifstream(installed, std::ios::binary).read(chosen.data(), chosen.size())) return false;
+  std::fstream out(fresh, std::ios::binary | std::ios::in | std::ios::out);
+  out.seekp(kUserChoicesOffset).write(chosen.data() + kUserChoicesOffset, kUserChoicesSize);
+  if (chosen[offsetof(TSaverSettings, HasSound)] != 0) {
+    out.seekp(offsetof(TSaverSettings, SoundOn)).put(chosen[offsetof(TSaverSettings, SoundOn)]);
+  }
+  if (!out.flush()) ec = std::make_error_code(std::errc::io_error);
+  return !ec;
+}

@@ -2,8 +2,10 @@
 // and where saverpack itself lies.
 #pragma once
 
+#include <cstddef>
 #include <filesystem>
 #include <optional>
+#include <system_error>
 #include <string>
 #include <vector>
 
@@ -24,3 +26,15 @@ std::optional<std::string> SoundExtension(const TSaverSettings& settings);
 
 // The folder of saverpack's own executable, links resolved.
 std::filesystem::path ProgramFolder();
+
+// What the user chose in the settings dialog, which installing the saver again keeps: the
+// run of the record from FitToScreen to the last of the Transitions, and SoundOn when the
+// installed saver has a sound. HasSound, between them, goes with the new saver's sound
+// file; without a sound the dialog offers no choice of it.
+inline constexpr size_t kUserChoicesOffset = offsetof(TSaverSettings, FitToScreen);
+inline constexpr size_t kUserChoicesSize = offsetof(TSaverSettings, HasSound) - kUserChoicesOffset;
+
+// Puts the user's choices of the installed settings file into the new one when both are
+// whole records; true when it did. Anything else (no installed file, one of another
+// size) leaves the new file as it is. ec tells why the new file could not be written.
+bool KeepUserChoices(const std::filesystem::path& installed, const std::filesystem::path& fresh, std::error_code& ec);

@@ -1,6 +1,7 @@
 #include "WindowsInstaller.h"
 
 #include <array>
+#include <cstddef>
 #include <cstdio>
 #include <map>
 #include <stdexcept>
@@ -8,6 +9,7 @@
 #include "BaInstall.h"
 #include "SaverInstall.h"
 #include "SaverRemoval.h"
+#include "data/SaverSettings.h"
 #include "rtl/SysUtils.h"
 
 // The names in a standard system folder, one a line (StandardSystemFiles.cpp, made from
@@ -95,13 +97,32 @@ Name "{{DISPLAY}}" "{{DISPLAY_AMP}}"
 BrandingText "{{DISPLAY}}"
 OutFile "{{OUTPUT}}"
 ShowInstDetails show
-Page instfiles
 
+!include MUI2.nsh
 !include LogicLib.nsh
 !include FileFunc.nsh
 
+; A first page that names the saver and its author, with Install (the page before the
+; files' page gets that button) and Cancel; the files; a last page that says what a
+; reinstall keeps. A silent install (/S) shows none of them.
+!define MUI_ICON "{{ICON}}"
+!define MUI_UNICON "{{ICON}}"  ; no uninstaller: else its default icon would join the group
+!define MUI_WELCOMEFINISHPAGE_BITMAP "{{SIDE}}"
+!define MUI_WELCOMEPAGE_TITLE "$(WelcomeTitle)"
+!define MUI_WELCOMEPAGE_TITLE_3LINES  ; room for a long name
+!define MUI_WELCOMEPAGE_TEXT "$(WelcomeText)"
+!insertmacro MUI_PAGE_WELCOME
+!insertmacro MUI_PAGE_INSTFILES
+!define MUI_FINISHPAGE_TEXT "$(FinishText)"
+!insertmacro MUI_PAGE_FINISH
+!insertmacro MUI_LANGUAGE "English"
+LangString WelcomeTitle ${LANG_ENGLISH} "Install the screen saver {{DISPLAY}}"
+LangString WelcomeText ${LANG_ENGLISH} {{WELCOME_TEXT}}
+LangString FinishText ${LANG_ENGLISH} "{{DISPLAY}} is installed: choose it in the screen saver settings.$\r$\n$\r$\nInstalling it again keeps the settings you chose for it."
+
 Var Folder     ; the 32-bit system folder, by its own name
 Var Uninstall  ; the command of the uninstall entry
+Var Choices    ; the user's choices in the installed settings file, two hex digits a byte
 
 Function .onInit
   System::Call 'kernel32::GetSystemWow64DirectoryW(w .r0, i ${NSIS_MAX_STRLEN}) i .r1'
@@ -157,6 +178,67 @@ current:
   DetailPrint "The screen saver is now $0."
 FunctionEnd
 
+; What the user chose in the settings dialog of an installed saver whose settings file is
+; a whole record, before the new file replaces it: the run from FitToScreen to the last
+; transition, then SoundOn when that saver has a sound (HasSound goes with the new sound).
+Function ReadChoices
+  StrCpy $Choices ""
+  ClearErrors
+  FileOpen $0 "$Folder\{{NAME}}.epc" r
+  ${If} ${Errors}
+    Return
+  ${EndIf}
+  FileSeek $0 0 END $1
+  ${If} $1 = {{RECORD_SIZE}}
+    FileSeek $0 {{CHOICES_OFFSET}} SET
+    ${For} $2 1 {{CHOICES_SIZE}}
+      FileReadByte $0 $1
+      IntFmt $1 "%02X" $1
+      StrCpy $Choices "$Choices$1"
+    ${Next}
+    FileSeek $0 {{HAS_SOUND_OFFSET}} SET
+    FileReadByte $0 $1
+    ${If} $1 <> 0
+      FileSeek $0 {{SOUND_ON_OFFSET}} SET
+      FileReadByte $0 $1
+      IntFmt $1 "%02X" $1
+      StrCpy $Choices "$Choices$1"
+    ${EndIf}
+  ${EndIf}
+  FileClose $0
+FunctionEnd
+
+; Puts the choices that ReadChoices found into the new settings file, when it is a whole
+; record too.
+Function WriteChoices
+  ${If} $Choices == ""
+    Return
+  ${EndIf}
+  ClearErrors
+  FileOpen $0 "$Folder\{{NAME}}.epc" a
+  ${If} ${Errors}
+    Return
+  ${EndIf}
+  FileSeek $0 0 END $1
+  ${If} $1 = {{RECORD_SIZE}}
+    FileSeek $0 {{CHOICES_OFFSET}} SET
+    ${For} $2 0 {{CHOICES_LAST}}
+      IntOp $3 $2 * 2
+      StrCpy $1 $Choices 2 $3
+      IntOp $1 0x$1 + 0
+      FileWriteByte $0 $1
+    ${Next}
+    StrCpy $1 $Choices 2 {{SOUND_ON_DIGITS}}
+    ${If} $1 != ""
+      FileSeek $0 {{SOUND_ON_OFFSET}} SET
+      IntOp $1 0x$1 + 0
+      FileWriteByte $0 $1
+    ${EndIf}
+    DetailPrint "Kept the settings chosen for the earlier install."
+  ${EndIf}
+  FileClose $0
+FunctionEnd
+
 Section
   SetOutPath $Folder
   ; The uninstaller first, then the entry that starts it, then the saver: wherever the
@@ -167,6 +249,9 @@ Section
   WriteRegStr HKLM "{{KEY}}" "DisplayName" "{{DISPLAY}}"
   WriteRegStr HKLM "{{KEY}}" "UninstallString" $Uninstall
   WriteRegStr HKLM "{{KEY}}" "DisplayIcon" "$Folder\{{NAME}}.scr"
+  WriteRegStr HKLM "{{KEY}}" "DisplayVersion" "{{VERSION}}"
+  SectionGetSize 0 $0
+  WriteRegDWORD HKLM "{{KEY}}" "EstimatedSize" $0
 {{OPTIONAL_VALUES}}  WriteRegDWORD HKLM "{{KEY}}" "NoModify" 1
   WriteRegDWORD HKLM "{{KEY}}" "NoRepair" 1
   ${If} ${Errors}
@@ -177,6 +262,18 @@ Section
 {{SAVER_FILES}}  Call OfferToMakeCurrent
 SectionEnd
 )nsis";
+
+// The first page's text: the saver, who made it, and what the buttons do.
+std::string WelcomeText(const WindowsSaver& saver) {
+  std::string text = "This installs the screen saver \"" + saver.displayName + "\"";
+  if (!saver.publisher.empty()) text += " by " + saver.publisher;
+  text += " on this computer.\r\n\r\n";
+  for (const std::string* line : {&saver.copyright, &saver.url}) {
+    if (!line->empty()) text += *line + "\r\n";
+  }
+  if (!saver.copyright.empty() || !saver.url.empty()) text += "\r\n";
+  return text + "Click Install to install it, or Cancel to leave this computer as it is.";
+}
 
 }  // namespace
 
@@ -240,7 +337,9 @@ std::string NsisScript(const WindowsSaver& saver) {
   }
 
   std::string files = "  File \"/oname=" + name + ".scr\" \"" + kInstallerSaverProgram + "\"\n" +
+                      "  Call ReadChoices\n" +
                       "  File \"/oname=" + name + ".epc\" \"" + kInstallerSettings + "\"\n" +
+                      "  Call WriteChoices\n" +
                       "  File \"/oname=" + name + ".epi\" \"" + kInstallerPack + "\"\n";
   for (const std::string& ext : kSoundExtensions) {
     if (saver.soundExtension && LowerCase(*saver.soundExtension) == ext) {
@@ -251,9 +350,20 @@ std::string NsisScript(const WindowsSaver& saver) {
   }
 
   return Filled(kScript, {{"NAME", name},
+                          {"WELCOME_TEXT", NsisString(WelcomeText(saver))},
+                          {"VERSION", SAVER_VERSION},
+                          {"RECORD_SIZE", std::to_string(sizeof(TSaverSettings))},
+                          {"CHOICES_OFFSET", std::to_string(kUserChoicesOffset)},
+                          {"CHOICES_SIZE", std::to_string(kUserChoicesSize)},
+                          {"CHOICES_LAST", std::to_string(kUserChoicesSize - 1)},
+                          {"SOUND_ON_DIGITS", std::to_string(2 * kUserChoicesSize)},
+                          {"HAS_SOUND_OFFSET", std::to_string(offsetof(TSaverSettings, HasSound))},
+                          {"SOUND_ON_OFFSET", std::to_string(offsetof(TSaverSettings, SoundOn))},
                           {"DISPLAY", NsisEscaped(saver.displayName)},
                           {"DISPLAY_AMP", NsisEscaped(DoubledAmpersands(saver.displayName))},
                           {"OUTPUT", kInstallerOutput},
+                          {"ICON", kInstallerIcon},
+                          {"SIDE", kInstallerSide},
                           {"REMOVE", kInstallerRemoveProgram},
                           {"KEY", key},
                           {"OWN_FILE_TESTS", ownFileTests},

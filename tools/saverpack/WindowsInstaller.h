@@ -13,11 +13,14 @@ struct WindowsSaver {
   std::string publisher;                      // left out when empty
   std::string url;                            // left out when empty
   std::optional<std::string> soundExtension;  // ".mp3", ".wav", ".mid" or ".rmi"
+  std::string copyright;                      // shown on the first page; left out when empty
 };
 
 // The files that the script embeds, in the folder that holds the script.
 inline constexpr char kInstallerSaverProgram[] = "slidesaver.scr";
 inline constexpr char kInstallerRemoveProgram[] = "saverremove.exe";
+inline constexpr char kInstallerIcon[] = "saver.ico";  // the product's icon, the installer's own
+inline constexpr char kInstallerSide[] = "side.bmp";   // beside the first and last pages
 inline constexpr char kInstallerSettings[] = "saver.epc";
 inline constexpr char kInstallerPack[] = "saver.epi";
 // The sound is "saver" followed by its extension.
