@@ -53,7 +53,7 @@ int main(int argc, char** argv) {
       std::snprintf(name, sizeof name, "photo-%02d.jpg", i);
       std::vector<uint8_t> bytes = EncodeJpeg(synthesizer.Photo(12345u + static_cast<uint32_t>(i) - 1), kQuality);
       WriteBytes(dir / name, bytes);
-      pictures.push_back({(dir / name).string(), std::move(bytes), ".jpg"});
+      pictures.push_back({(dir / name).string(), std::move(bytes), ".jpg", {}});
     }
     WriteSaverFiles(FittedInOrder({pictures.front()}), (dir / "One").string());
     WriteSaverFiles(FittedInOrder(pictures), (dir / "Show").string());

@@ -59,7 +59,7 @@ Files::Files() {
   jpeg = (dir / "photo.jpg").string();
   pack = (dir / "photo.epi").string();
   WriteBytes(jpeg, bytes);
-  WriteBytes(pack, BuildPackBytes({{jpeg, std::move(bytes), ".jpg"}}));
+  WriteBytes(pack, BuildPackBytes({{jpeg, std::move(bytes), ".jpg", {}}}));
 }
 
 Files::~Files() { std::filesystem::remove_all(dir); }

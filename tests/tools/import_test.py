@@ -270,6 +270,18 @@ class NewManifest(unittest.TestCase):
                 built = saverpack("build", self.manifest, "-o", os.path.join(self.dir, "Trip-2024"))
                 self.assertEqual(built.returncode, 0, built.stderr)
 
+    def test_a_name_the_record_cannot_hold_still_makes_a_manifest_that_builds(self):
+        odd = os.path.join(self.dir, "odd")
+        os.mkdir(odd)
+        long_name = "\u65e5\u672c trip \u00e9t\u00e9 " + "x" * 300
+        Image.new("RGB", (4, 4), "red").save(os.path.join(odd, long_name[:200] + ".png"))
+        r = self.new("--captions", "filename", folder=odd)
+        self.assertEqual(r.returncode, 0, r.stderr)
+        _, pictures = self.pictures()
+        self.assertEqual(pictures[0][1], "??" + long_name[2:200], "what Windows-1252 cannot write is a question mark")
+        built = saverpack("build", self.manifest, "-o", os.path.join(self.dir, "Odd"))
+        self.assertEqual(built.returncode, 0, built.stderr)
+
     def test_an_existing_manifest_is_kept_without_force(self):
         with open(self.manifest, "w") as f:
             f.write("mine")

@@ -3,12 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <stdexcept>
 #include <cstdint>
 #include <string>
 #include <vector>
 
 #include "JpegExif.h"
+#include "Manifest.h"
 #include "NaturalOrder.h"
 #include "NewSaver.h"
 #include "ParallelInOrder.h"
@@ -138,6 +140,78 @@ TEST(NaturalOrder, NumbersCompareAsNumbersAndLettersWithoutCase) {
                                              "img2a.jpg", "img10.jpg", "img99999999999999999999.jpg"}));
   EXPECT_FALSE(NaturalLess("a", "a"));
   EXPECT_NE(NaturalLess("a", "A"), NaturalLess("A", "a"));
+}
+
+// What a manifest makes of a saver: the record's bytes, the pictures' entries with their
+// captions, the largest size and the sound.
+void ExpectSameSaver(const SaverManifest& a, const SaverManifest& b) {
+  EXPECT_EQ(std::memcmp(&a.Settings, &b.Settings, sizeof a.Settings), 0) << "the settings record";
+  EXPECT_EQ(a.MaxSize, b.MaxSize);
+  EXPECT_EQ(a.Sound, b.Sound);
+  ASSERT_EQ(a.Pictures.size(), b.Pictures.size());
+  for (size_t i = 0; i < a.Pictures.size(); ++i) {
+    EXPECT_EQ(a.Pictures[i].File, b.Pictures[i].File);
+    EXPECT_EQ(a.Pictures[i].Ext, b.Pictures[i].Ext);
+    EXPECT_EQ(std::memcmp(&a.Pictures[i].Caption, &b.Pictures[i].Caption, sizeof(TCaptionEntry)), 0) << "caption " << i;
+  }
+}
+
+TEST(Manifest, WhatIsWrittenReadsBackAsTheSameSaver) {
+  const char* manifests[] = {
+      "",
+      R"(SaverName = "Caf\u00e9 \u20ac"
+Reserved = 3
+BackColor = "#102030"
+FitToScreen = 2
+IntervalSeconds = -7
+Sequential = false
+Transitions = [20, 1, 7]
+Sound = "sounds/sea.MP3"
+SoundOn = false
+ShowTitle = true
+IntroText = """Two
+lines"""
+AuthorUrl = "https://example.org"
+AuthorCompany = "Example"
+AuthorCopyright = "\u00a9 2026"
+MaxSize = "1920x1080"
+ImageCount = 9
+
+[[Pictures]]
+File = "a b/one.jpg"
+Text = "One\nTwo"
+Font = { Name = "Times New Roman", Size = -3, Style = ["bold", "strikeout"], Color = "#FFEE00" }
+Position = "bottom-right"
+
+[[Pictures]]
+File = "/abs/two.png"
+Ext = ".jpeg"
+Font = { Name = "", Size = 40, Style = 200, Color = -2147483640 }
+Position = 7
+X = 65535
+Y = 3
+
+[[Pictures]]
+File = "three.bmp"
+Position = "free"
+X = 10
+)",
+      "BackColor = -16777201\nTransitions = []\nHasSound = 7\nSoundExt = \".midi\"\n",
+  };
+  for (const char* text : manifests) {
+    SCOPED_TRACE(text);
+    const SaverManifest first = ParseManifest(text, "m.toml");
+    const std::string written = ManifestText(first);
+    SCOPED_TRACE(written);
+    ExpectSameSaver(first, ParseManifest(written, "written.toml"));
+  }
+}
+
+TEST(Manifest, ANewSaverIsWhatAnEmptyManifestReads) {
+  ExpectSameSaver(NewSaverManifest(), ParseManifest("", "m.toml"));
+  const TCaptionEntry caption = ParseManifest("[[Pictures]]\nFile = \"a.jpg\"\n", "m.toml").Pictures.at(0).Caption;
+  const TCaptionEntry fresh = NewCaption();
+  EXPECT_EQ(std::memcmp(&caption, &fresh, sizeof caption), 0);
 }
 
 TEST(ParallelInOrder, ResultsAreTakenInOrderAndTheFirstFailureInOrderIsThrown) {

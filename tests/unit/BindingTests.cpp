@@ -32,7 +32,7 @@ class Binding : public ::testing::Test {
     s.Sequential = 1;
     s.Transitions[0] = 1;
     source.settings = s;
-    source.pictures = {{"a", EncodeBmp(red), ".bmp"}, {"b", EncodeBmp(red), ".bmp"}};
+    source.pictures = {{"a", EncodeBmp(red), ".bmp", {}}, {"b", EncodeBmp(red), ".bmp", {}}};
     const std::string exe = dir_.Write(program, {0});
     WriteSaverFiles(source, ChangeFileExt(exe, ""));
     SetCommandLine({exe, "/s"});

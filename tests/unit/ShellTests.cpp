@@ -111,7 +111,7 @@ class Shell : public ::testing::Test {
     source.settings.Sequential = 1;
     source.settings.FitToScreen = 1;
     source.settings.Transitions[0] = 1;
-    source.pictures = {{"a", EncodeBmp(red), ".bmp"}};
+    source.pictures = {{"a", EncodeBmp(red), ".bmp", {}}};
     WriteSaverFiles(source, dir_.File("Ocean"));
     args.insert(args.begin(), dir_.File("Ocean"));
     SetCommandLine(std::move(args));

@@ -61,9 +61,9 @@ TEST(Soak, TenThousandTicksKeepMemoryFlat) {
     SetFixedText(s.Captions[i].Text, "caption\r\nline two");
     s.Captions[i].Position = i * 2;
   }
-  source.pictures = {{"a", EncodeJpeg(Gradient(400, 300), 85), ".jpg"},
-                     {"b", EncodeBmp(Gradient(200, 260)), ".bmp"},
-                     {"c", EncodeJpeg(Gradient(900, 500), 85), ".jpeg"}};
+  source.pictures = {{"a", EncodeJpeg(Gradient(400, 300), 85), ".jpg", {}},
+                     {"b", EncodeBmp(Gradient(200, 260)), ".bmp", {}},
+                     {"c", EncodeJpeg(Gradient(900, 500), 85), ".jpeg", {}}};
   const std::string exe = dir.Write("Soak.scr", {0});
   WriteSaverFiles(source, ChangeFileExt(exe, ""));
   SetCommandLine({exe, "/s"});

@@ -1,10 +1,7 @@
 #include "NewSaver.h"
 
-#include <toml++/toml.h>
-
 #include <algorithm>
 #include <fstream>
-#include <sstream>
 
 #include "JpegExif.h"
 #include "NaturalOrder.h"
@@ -51,6 +48,20 @@ std::string Trimmed(std::string name) {
   while (!name.empty() && edge(name.back())) name.pop_back();
   const size_t first = std::find_if_not(name.begin(), name.end(), edge) - name.begin();
   return name.substr(first);
+}
+
+// Text in Windows-1252 as the record holds it, each character it cannot write (and each
+// control character, a line break among them) a question mark, cut to fit.
+std::string RecordCaption(std::string_view utf8, size_t fieldBytes) {
+  std::string record;
+  while (!utf8.empty() && record.size() < fieldBytes) {
+    const size_t length = NextCharacter(utf8).second;
+    const std::optional<std::string> ansi = Utf8ToCp1252(utf8.substr(0, length));
+    const bool writable = ansi && ansi->size() == 1 && static_cast<unsigned char>((*ansi)[0]) >= 0x20;
+    record += writable ? *ansi : "?";
+    utf8.remove_prefix(length);
+  }
+  return record;
 }
 
 }  // namespace
@@ -111,22 +122,18 @@ std::string SaverNameFromFolder(std::string_view folderName) {
   return name;
 }
 
-std::string NewManifestText(const std::string& saverName, const std::vector<NewSaverPicture>& pictures,
-                            const fs::path& manifestFolder) {
-  toml::array list;
+SaverManifest NewManifestFor(const std::string& saverName, const std::vector<NewSaverPicture>& pictures,
+                             const fs::path& manifestFolder) {
+  SaverManifest manifest = NewSaverManifest();
+  TSaverSettings& s = manifest.Settings;
+  SetFixedText(s.SaverName, Utf8ToCp1252(saverName).value_or("Photos"));
+  s.ShowTitle = 1;
+  s.ImageCount = static_cast<uint8_t>(pictures.size());
+  manifest.MaxSize = ParsePictureSize(kNewManifestMaxSize);
   for (const NewSaverPicture& picture : pictures) {
-    toml::table entry{{"File", picture.File.lexically_proximate(manifestFolder).generic_string()}};
-    if (!picture.Caption.empty()) entry.insert("Text", picture.Caption);
-    list.push_back(std::move(entry));
+    ManifestPicture entry{picture.File.lexically_proximate(manifestFolder).generic_string(), {}, NewCaption()};
+    SetFixedText(entry.Caption.Text, RecordCaption(picture.Caption, sizeof entry.Caption.Text));
+    manifest.Pictures.push_back(std::move(entry));
   }
-  toml::table manifest{{"SaverName", saverName},
-                       {"MaxSize", std::string(kNewManifestMaxSize)},
-                       {"IntervalSeconds", 5},
-                       {"FitToScreen", true},
-                       {"Sequential", true},
-                       {"ShowTitle", true},
-                       {"Pictures", std::move(list)}};
-  std::ostringstream text;
-  text << toml::toml_formatter(manifest) << '\n';
-  return text.str();
+  return manifest;
 }

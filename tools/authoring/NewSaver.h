@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "Manifest.h"
+
 // The most pictures that a saver holds: the settings record counts them in one byte.
 inline constexpr size_t kMaxSaverPictures = 255;
 
@@ -36,6 +38,8 @@ std::string CaptionFor(const std::filesystem::path& file, CaptionSource source);
 // one of the programs.
 std::string SaverNameFromFolder(std::string_view folderName);
 
-// The manifest's TOML text; picture files are written relative to manifestFolder.
-std::string NewManifestText(const std::string& saverName, const std::vector<NewSaverPicture>& pictures,
-                            const std::filesystem::path& manifestFolder);
+// The manifest of a new saver of these pictures, with files relative to manifestFolder. A
+// caption that the record cannot hold is made to fit: a character outside Windows-1252
+// becomes a question mark, and it is cut to the record's 256 bytes.
+SaverManifest NewManifestFor(const std::string& saverName, const std::vector<NewSaverPicture>& pictures,
+                             const std::filesystem::path& manifestFolder);

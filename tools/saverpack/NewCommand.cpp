@@ -39,8 +39,7 @@ void RunNew(const NewOptions& o) {
   fs::path folder = fs::absolute(o.folder).lexically_normal();
   if (folder.filename().empty()) folder = folder.parent_path();  // it was given with a trailing slash
   const std::string name = SaverNameFromFolder(folder.filename().string());
-  const std::string text = NewManifestText(name, pictures, manifest.parent_path());
-  WriteFileReplacing(manifest.string(), std::vector<uint8_t>(text.begin(), text.end()));
+  WriteManifestFile(manifest.string(), NewManifestFor(name, pictures, manifest.parent_path()));
   std::fprintf(stderr, "wrote %s: the saver \"%s\" of %zu pictures; build it with saverpack build %s -o OUTBASE\n",
                manifest.string().c_str(), name.c_str(), pictures.size(), o.manifest.c_str());
 }

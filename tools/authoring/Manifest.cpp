@@ -2,6 +2,8 @@
 
 #include <toml++/toml.h>
 
+#include <sstream>
+
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
@@ -28,6 +30,7 @@ std::string RecordText(const std::string& utf8, const std::string& where) {
     if (c == '\n' && (crlf.empty() || crlf.back() != '\r')) crlf += '\r';
     crlf += c;
   }
+  if (crlf.find('\0') != std::string::npos) Fail(where, "holds a NUL character, which ends a text of the record");
   std::optional<std::string> ansi = Utf8ToCp1252(crlf);
   if (!ansi) Fail(where, "holds a character that Windows-1252 cannot write");
   return *ansi;
@@ -148,23 +151,140 @@ std::vector<uint8_t> ReadFileBytes(const fs::path& file, const std::string& wher
   }
 }
 
-// A picture's entry: its file (imported later, with the others) and its caption.
-StoredPicture ReadPictureEntry(const toml::table& t, const fs::path& folder, TCaptionEntry& caption,
-                               const std::string& where) {
+ManifestPicture ReadPicture(const toml::table& t, const std::string& where) {
   RequireKnownKeys(t, {"File", "Ext", "Text", "Font", "Position", "X", "Y"}, where);
-  const std::optional<std::string> file = t["File"].value<std::string>();
+  const std::optional<std::string> file = t["File"].value_exact<std::string>();
   if (!file) Fail(where + "File", "expected the picture's file name");
-  StoredPicture picture{(folder / *file).string(), {}, t["Ext"].value_or(std::string()), {}};
-
+  ManifestPicture picture{*file, {}, NewCaption()};
+  if (const toml::node* ext = t.get("Ext")) {
+    const std::optional<std::string> text = ext->value_exact<std::string>();
+    if (!text || text->size() > 5) Fail(where + "Ext", "expected an extension of at most five characters");
+    picture.Ext = *text;
+  }
+  TCaptionEntry& caption = picture.Caption;
   ReadText(t, "Text", caption.Text, where);
-  caption.Font.Size = 12;
-  caption.Font.Color = 0xFFFFFF;
-  SetFixedText(caption.Font.Name, "Arial");
-  if (const toml::table* font = t["Font"].as_table()) ReadFont(*font, caption.Font, where + "Font.");
+  if (const toml::node* font = t.get("Font")) {
+    if (!font->is_table()) Fail(where + "Font", "expected a table { Name, Size, Style, Color }");
+    ReadFont(*font->as_table(), caption.Font, where + "Font.");
+  }
   if (const toml::node* position = t.get("Position")) caption.Position = ReadPosition(*position, where + "Position");
   if (const toml::node* x = t.get("X")) caption.X = static_cast<uint16_t>(ReadInteger(*x, where + "X", 0, 65535));
   if (const toml::node* y = t.get("Y")) caption.Y = static_cast<uint16_t>(ReadInteger(*y, where + "Y", 0, 65535));
   return picture;
+}
+
+// The sound sets the flags and the extension that the saver opens it by; each may still
+// be set on its own after it.
+void ReadSound(const toml::table& t, SaverManifest& manifest) {
+  TSaverSettings& s = manifest.Settings;
+  if (const toml::node* sound = t.get("Sound")) {
+    const std::optional<std::string> file = sound->value_exact<std::string>();
+    if (!file || file->empty()) Fail("Sound", "expected the sound's file name");
+    manifest.Sound = *file;
+    s.HasSound = 1;
+    s.SoundOn = 1;
+    SetFixedText(s.SoundExt, RecordText(fs::path(*file).extension().string(), "Sound"));
+  }
+  ReadFlag(t, "HasSound", s.HasSound, "");
+  ReadFlag(t, "SoundOn", s.SoundOn, "");
+  ReadText(t, "SoundExt", s.SoundExt, "");
+}
+
+void ReadPictures(const toml::table& t, SaverManifest& manifest) {
+  const toml::node* pictures = t.get("Pictures");
+  if (!pictures) return;
+  const toml::array* list = pictures->as_array();
+  if (!list || list->size() > 255) Fail("Pictures", "expected a list of at most 255 [[Pictures]] tables");
+  for (size_t i = 0; i < list->size(); ++i) {
+    const std::string where = "Pictures[" + std::to_string(i + 1) + "].";
+    const toml::table* p = (*list)[i].as_table();
+    if (!p) Fail(where, "expected a table");
+    manifest.Pictures.push_back(ReadPicture(*p, where));
+  }
+}
+
+// Text of the record as a manifest holds it: UTF-8, lines ended by a line feed.
+std::string ManifestString(std::string_view record) {
+  std::string text = Cp1252ToUtf8(record);
+  std::string lf;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') continue;
+    lf += text[i];
+  }
+  return lf;
+}
+
+template <size_t N>
+void WriteText(toml::table& t, const char* key, const char (&field)[N]) {
+  if (field[0]) t.insert(key, ManifestString(FixedText(field)));
+}
+
+// True and false for 1 and 0, as a manifest is written by hand; any other byte as it is.
+void WriteFlag(toml::table& t, const char* key, uint8_t value) {
+  if (value <= 1) {
+    t.insert(key, value == 1);
+  } else {
+    t.insert(key, int64_t{value});
+  }
+}
+
+void WriteColor(toml::table& t, const char* key, int32_t color) {
+  const auto u = static_cast<uint32_t>(color);
+  if (u >> 24) {
+    t.insert(key, int64_t{color});  // a system colour's number: no RGB of its own
+    return;
+  }
+  char rgb[8];
+  std::snprintf(rgb, sizeof rgb, "#%02X%02X%02X", u & 0xFF, (u >> 8) & 0xFF, (u >> 16) & 0xFF);
+  t.insert(key, std::string(rgb));
+}
+
+toml::array TransitionNumbers(const TSaverSettings& s) {
+  toml::array numbers;
+  for (size_t i = 0; i < sizeof s.Transitions; ++i)
+    if (s.Transitions[i]) numbers.push_back(int64_t(i + 1));
+  return numbers;
+}
+
+toml::table FontTable(const TFontSpec& font) {
+  toml::table t{{"Name", ManifestString(FixedText(font.Name))}, {"Size", int64_t{font.Size}}};
+  static constexpr std::pair<uint8_t, const char*> kStyles[] = {
+      {1, "bold"}, {2, "italic"}, {4, "underline"}, {8, "strikeout"}};
+  if (font.Style > 15) {
+    t.insert("Style", int64_t{font.Style});
+  } else {
+    toml::array names;
+    for (const auto& [bit, name] : kStyles)
+      if (font.Style & bit) names.push_back(name);
+    t.insert("Style", std::move(names));
+  }
+  WriteColor(t, "Color", font.Color);
+  return t;
+}
+
+// The six places and "free" by name, as a manifest is written by hand.
+void WritePosition(toml::table& t, int32_t position) {
+  static constexpr const char* kPlaces[] = {"top-left",    "top-center",    "top-right",
+                                            "bottom-left", "bottom-center", "bottom-right"};
+  if (position >= 0 && position < 6) {
+    t.insert("Position", kPlaces[position]);
+  } else if (position == -1) {
+    t.insert("Position", "free");
+  } else {
+    t.insert("Position", int64_t{position});
+  }
+}
+
+toml::table PictureTable(const ManifestPicture& picture) {
+  const TCaptionEntry& c = picture.Caption;
+  toml::table t{{"File", picture.File}};
+  if (!picture.Ext.empty()) t.insert("Ext", picture.Ext);
+  WriteText(t, "Text", c.Text);
+  t.insert("Font", FontTable(c.Font));
+  WritePosition(t, c.Position);
+  if (c.X) t.insert("X", int64_t{c.X});
+  if (c.Y) t.insert("Y", int64_t{c.Y});
+  return t;
 }
 
 // The pictures' files, read and imported on every core; an Ext given in the manifest
@@ -190,45 +310,40 @@ void ImportPictures(std::vector<StoredPicture>& pictures, const ImportOptions& i
   });
 }
 
-void ReadSound(const toml::table& t, const fs::path& folder, SaverSource& source) {
-  TSaverSettings& s = source.settings;
-  if (const std::optional<std::string> sound = t["Sound"].value<std::string>()) {
-    const fs::path path = folder / *sound;
-    if (!fs::is_regular_file(path)) Fail("Sound", "cannot open " + path.string());
-    source.soundFile = path.string();
-    s.HasSound = 1;
-    s.SoundOn = 1;
-    SetFixedText(s.SoundExt, RecordText(path.extension().string(), "Sound"));
-  }
-  ReadFlag(t, "HasSound", s.HasSound, "");
-  ReadFlag(t, "SoundOn", s.SoundOn, "");
-  ReadText(t, "SoundExt", s.SoundExt, "");
-}
-
 }  // namespace
 
-SaverSource LoadManifest(const std::string& manifestFile, const PictureProgress& progress) {
-  toml::table t;
-  const std::vector<uint8_t> text = ReadWholeFile(manifestFile, ShareMode::DenyWrite);
-  try {
-    t = toml::parse(std::string_view(reinterpret_cast<const char*>(text.data()), text.size()), manifestFile);
-  } catch (const toml::parse_error& e) {
-    Fail(manifestFile + ":" + std::to_string(e.source().begin.line), std::string(e.description()));
-  }
-  const fs::path folder = fs::path(manifestFile).parent_path();
-  SaverSource source;
-  TSaverSettings& s = source.settings;
-  // Defaults a new saver would want; every one can be set in the manifest.
+TCaptionEntry NewCaption() {
+  TCaptionEntry caption{};
+  caption.Font.Size = 12;
+  caption.Font.Color = 0xFFFFFF;
+  SetFixedText(caption.Font.Name, "Arial");
+  return caption;
+}
+
+SaverManifest NewSaverManifest() {
+  SaverManifest manifest{ZeroSettings(), std::nullopt, {}, {}};
+  TSaverSettings& s = manifest.Settings;
   s.IntervalSeconds = 5;
   s.Sequential = 1;
   s.FitToScreen = 1;
   std::memset(s.Transitions, 1, sizeof s.Transitions);
+  return manifest;
+}
 
+SaverManifest ParseManifest(std::string_view text, const std::string& source) {
+  toml::table t;
+  try {
+    t = toml::parse(text, source);
+  } catch (const toml::parse_error& e) {
+    Fail(source + ":" + std::to_string(e.source().begin.line), std::string(e.description()));
+  }
   RequireKnownKeys(t,
                    {"SaverName", "Reserved", "BackColor", "FitToScreen", "IntervalSeconds", "Sequential",
                     "Transitions", "Sound", "HasSound", "SoundOn", "SoundExt", "ShowTitle", "IntroText", "AuthorUrl",
                     "AuthorCompany", "AuthorCopyright", "MaxSize", "Pictures", "ImageCount"},
                    "");
+  SaverManifest manifest = NewSaverManifest();
+  TSaverSettings& s = manifest.Settings;
   ReadText(t, "SaverName", s.SaverName, "");
   ReadFlag(t, "Reserved", s.Reserved, "");
   if (const toml::node* c = t.get("BackColor")) s.BackColor = ReadColor(*c, "BackColor");
@@ -236,31 +351,85 @@ SaverSource LoadManifest(const std::string& manifestFile, const PictureProgress&
   if (const std::optional<int32_t> interval = ReadInt32(t, "IntervalSeconds", "")) s.IntervalSeconds = *interval;
   ReadFlag(t, "Sequential", s.Sequential, "");
   ReadTransitions(t, s);
-  ReadSound(t, folder, source);
+  ReadSound(t, manifest);
   ReadFlag(t, "ShowTitle", s.ShowTitle, "");
   ReadText(t, "IntroText", s.IntroText, "");
   ReadText(t, "AuthorUrl", s.AuthorUrl, "");
   ReadText(t, "AuthorCompany", s.AuthorCompany, "");
   ReadText(t, "AuthorCopyright", s.AuthorCopyright, "");
-
-  ImportOptions import{s.BackColor, std::nullopt};
   if (const toml::node* maxSize = t.get("MaxSize")) {
-    const std::optional<std::string> text = maxSize->value_exact<std::string>();
-    import.MaxSize = text ? ParsePictureSize(*text) : std::nullopt;
-    if (!import.MaxSize) Fail("MaxSize", "expected \"WIDTHxHEIGHT\", e.g. \"3840x2160\", each from 1 to 65535");
+    const std::optional<std::string> size = maxSize->value_exact<std::string>();
+    manifest.MaxSize = size ? ParsePictureSize(*size) : std::nullopt;
+    if (!manifest.MaxSize) Fail("MaxSize", "expected \"WIDTHxHEIGHT\", e.g. \"3840x2160\", each from 1 to 65535");
   }
-  if (const toml::node* pictures = t.get("Pictures")) {
-    const toml::array* list = pictures->as_array();
-    if (!list || list->size() > 255) Fail("Pictures", "expected a list of at most 255 [[Pictures]] tables");
-    for (size_t i = 0; i < list->size(); ++i) {
-      const std::string where = "Pictures[" + std::to_string(i + 1) + "].";
-      const toml::table* p = (*list)[i].as_table();
-      if (!p) Fail(where, "expected a table");
-      source.pictures.push_back(ReadPictureEntry(*p, folder, s.Captions[i], where));
-    }
-  }
-  ImportPictures(source.pictures, import, progress);
-  s.ImageCount = static_cast<uint8_t>(source.pictures.size());
+  ReadPictures(t, manifest);
+  s.ImageCount = static_cast<uint8_t>(manifest.Pictures.size());
   ReadFlag(t, "ImageCount", s.ImageCount, "");
+  return manifest;
+}
+
+std::string ManifestText(const SaverManifest& manifest) {
+  const TSaverSettings& s = manifest.Settings;
+  toml::table t;
+  WriteText(t, "SaverName", s.SaverName);
+  if (s.Reserved) t.insert("Reserved", int64_t{s.Reserved});
+  WriteColor(t, "BackColor", s.BackColor);
+  WriteFlag(t, "FitToScreen", s.FitToScreen);
+  t.insert("IntervalSeconds", int64_t{s.IntervalSeconds});
+  WriteFlag(t, "Sequential", s.Sequential);
+  t.insert("Transitions", TransitionNumbers(s));
+  if (!manifest.Sound.empty()) t.insert("Sound", manifest.Sound);
+  WriteFlag(t, "HasSound", s.HasSound);
+  WriteFlag(t, "SoundOn", s.SoundOn);
+  WriteText(t, "SoundExt", s.SoundExt);
+  WriteFlag(t, "ShowTitle", s.ShowTitle);
+  WriteText(t, "IntroText", s.IntroText);
+  WriteText(t, "AuthorUrl", s.AuthorUrl);
+  WriteText(t, "AuthorCompany", s.AuthorCompany);
+  WriteText(t, "AuthorCopyright", s.AuthorCopyright);
+  if (manifest.MaxSize)
+    t.insert("MaxSize", std::to_string(manifest.MaxSize->Width) + "x" + std::to_string(manifest.MaxSize->Height));
+  if (s.ImageCount != manifest.Pictures.size()) t.insert("ImageCount", int64_t{s.ImageCount});
+  toml::array pictures;
+  for (const ManifestPicture& picture : manifest.Pictures) pictures.push_back(PictureTable(picture));
+  t.insert("Pictures", std::move(pictures));
+  // Strings are written as one-line basic strings with escapes: the literal and multi-line
+  // forms that the formatter would choose cannot hold every text (a caption ending in
+  // three quotes breaks them).
+  constexpr auto flags = toml::toml_formatter::default_flags & ~toml::format_flags::allow_literal_strings &
+                         ~toml::format_flags::allow_multi_line_strings;
+  std::ostringstream text;
+  text << toml::toml_formatter(t, flags) << '\n';
+  return text.str();
+}
+
+SaverManifest ReadManifestFile(const std::string& manifestFile) {
+  const std::vector<uint8_t> text = ReadFileBytes(manifestFile, manifestFile);
+  return ParseManifest(std::string_view(reinterpret_cast<const char*>(text.data()), text.size()), manifestFile);
+}
+
+void WriteManifestFile(const std::string& manifestFile, const SaverManifest& manifest) {
+  const std::string text = ManifestText(manifest);
+  WriteFileReplacing(manifestFile, std::vector<uint8_t>(text.begin(), text.end()));
+}
+
+SaverSource BuildSaverSource(const SaverManifest& manifest, const fs::path& folder, const PictureProgress& progress) {
+  SaverSource source;
+  source.settings = manifest.Settings;
+  if (!manifest.Sound.empty()) {
+    const fs::path sound = folder / manifest.Sound;
+    if (!fs::is_regular_file(sound)) Fail("Sound", "cannot open " + sound.string());
+    source.soundFile = sound.string();
+  }
+  for (size_t i = 0; i < manifest.Pictures.size(); ++i) {
+    const ManifestPicture& picture = manifest.Pictures[i];
+    source.settings.Captions[i] = picture.Caption;
+    source.pictures.push_back({(folder / picture.File).string(), {}, picture.Ext, {}});
+  }
+  ImportPictures(source.pictures, {manifest.Settings.BackColor, manifest.MaxSize}, progress);
   return source;
+}
+
+SaverSource LoadManifest(const std::string& manifestFile, const PictureProgress& progress) {
+  return BuildSaverSource(ReadManifestFile(manifestFile), fs::path(manifestFile).parent_path(), progress);
 }
