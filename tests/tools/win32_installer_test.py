@@ -27,7 +27,7 @@ from wine_support import DESKTOP, UNINSTALL, reg_values, screenshot, start, visi
 SAVERPACK = WIN_BIN = PREFIX = None
 SYSTEM = None  # the prefix's system folder
 ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..")
-LIST = os.path.join(ROOT, "tools", "saverpack", "windows-system-files.txt")
+LIST = os.path.join(ROOT, "tools", "authoring", "windows-system-files.txt")
 # Where the settings dialog's choices lie in the settings record.
 FIT_TO_SCREEN, HAS_SOUND, SOUND_ON, SHOW_TITLE = 75114, 75140, 75141, 75147
 
@@ -123,7 +123,7 @@ class InstallerUnderWine(unittest.TestCase):
         with open(LIST, encoding="utf-8") as f:
             listed = set(f.read().split())
         missing = sorted(set(system_folder()) - listed)
-        self.assertEqual(missing, [], "tools/saverpack/windows-system-files.txt lacks names of this Wine's system "
+        self.assertEqual(missing, [], "tools/authoring/windows-system-files.txt lacks names of this Wine's system "
                                       "folder: make it again with scripts/windows-system-files")
 
     def test_1_installs_runs_becomes_current_and_is_removed(self):
